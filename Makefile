@@ -1,0 +1,53 @@
+# Two commands set everything up on a fresh Debian machine: `make run` and `make test`.
+SHELL := /bin/bash
+
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+# What the program needs to build and run.
+PACKAGES := build-essential cmake pkg-config ninja-build qt6-base-dev qt6-pdf-dev \
+	libqt6sql6-sqlite libqt6sql6-odbc libboost-dev libzip-dev libxlsxwriter-dev libfreexl-dev \
+	libpugixml-dev libsqlite3-dev fonts-dejavu-core
+# What only the benchmarks need.
+BENCH_PACKAGES := wrk nginx-light python3-openpyxl
+
+define install_missing
+	@missing=$$(for p in $(1); do \
+		dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+		echo "Installing:" $$missing; \
+		export DEBIAN_FRONTEND=noninteractive; \
+		$(SUDO) apt-get update -q && $(SUDO) apt-get install -y -q $$missing; \
+	fi
+endef
+
+.PHONY: all run test bench deps bench-deps build build-test format
+
+all: build
+
+deps:
+	$(call install_missing,$(PACKAGES))
+
+bench-deps: deps
+	$(call install_missing,$(BENCH_PACKAGES))
+
+build: deps
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build
+
+run: build
+	./build/veltara
+
+build-test: deps
+	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTARA_SANITIZE=ON
+	cmake --build build-test
+
+test: build-test
+	cd build-test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600
+
+bench: bench-deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTARA_BENCH=ON
+	cmake --build build-bench
+	./bench/run build-bench
+
+format:
+	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

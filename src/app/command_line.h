@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The picker switch: "--select-box-json=<path>" or "--select-box-json <path>".
+struct PickerCommandLine {
+    bool pickerMode = false;
+    QString outputPath; // absolute; empty unless pickerMode
+};
+
+// True when any argument is a picker switch of either form, whatever follows it.
+// `arguments` are those after the program name.
+bool isPickerCommandLine(const QStringList& arguments);
+
+// The first argument that is a picker switch decides: picker mode is on when its path is not
+// empty. The path is made absolute against `workingDirectory`.
+PickerCommandLine parseCommandLine(const QStringList& arguments, const QString& workingDirectory);
+
+// Splits a command-line text into arguments by the Windows rules: blanks separate arguments,
+// double quotes group (and are dropped), backslashes are literal except before a double quote
+// (2n backslashes + quote: n backslashes and a grouping quote; 2n+1: n backslashes and a literal
+// quote), two quotes inside a quoted run give one literal quote, and an empty quoted pair at the
+// start of an argument is skipped.
+QStringList splitWindowsCommandLine(const QString& text);

@@ -1,0 +1,81 @@
+#include "ini_file.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace {
+QString decode(const QByteArray& bytes) {
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        auto decoder = QStringDecoder(QStringDecoder::Utf16, QStringDecoder::Flag::ConvertInitialBom);
+        QString text = decoder.decode(bytes);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text;
+    }
+    QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    auto utf8 = QStringDecoder(QStringDecoder::Utf8);
+    QString text = utf8.decode(body);
+    if (!utf8.hasError())
+        return text;
+    // Files written by Windows tools in the ANSI code page: keep every byte as a character.
+    return QString::fromLatin1(body);
+}
+
+QString trimmed(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 32)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 32)
+        --e;
+    return s.mid(b, e - b);
+}
+} // namespace
+
+IniFile IniFile::load(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return parse(file.readAll());
+}
+
+IniFile IniFile::parse(const QByteArray& bytes) {
+    IniFile ini;
+    const QString text = decode(bytes);
+    Section* current = nullptr;
+    for (const QString& raw : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
+        const QString line = trimmed(raw);
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[')) {
+            const qsizetype close = line.indexOf(u']');
+            const QString name = trimmed(line.mid(1, close < 0 ? -1 : close - 1));
+            ini.m_sections.push_back({name, {}});
+            current = &ini.m_sections.back();
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!current || eq < 0)
+            continue;
+        QString value = trimmed(line.mid(eq + 1));
+        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+            value.back() == value.front())
+            value = value.mid(1, value.size() - 2);
+        current->entries.push_back({trimmed(line.left(eq)), value.left(MaxValueLength)});
+    }
+    return ini;
+}
+
+QString IniFile::readString(const QString& section, const QString& key,
+                            const QString& fallback) const {
+    // The first section and the first key of a name win, as with the Windows functions.
+    for (const Section& s : m_sections) {
+        if (s.name.compare(section, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const Entry& e : s.entries)
+            if (e.key.compare(key, Qt::CaseInsensitive) == 0)
+                return e.value;
+        return fallback;
+    }
+    return fallback;
+}

@@ -1,0 +1,111 @@
+#include "number_format.h"
+
+#include <QLocale>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+double roundHalfAway(double v) {
+    const double r = std::round(v);
+    return r == 0 ? 0.0 : r; // no "-0"
+}
+} // namespace
+
+QChar localeDecimalPoint() {
+    const QString dp = QLocale().decimalPoint();
+    return dp.isEmpty() ? QChar(u'.') : dp.front();
+}
+
+void appendShortestNumber(std::string& out, double value, char decimalPoint) {
+    if (!std::isfinite(value)) {
+        out += '0'; // the document must stay valid JSON; sizes are never infinite in practice
+        return;
+    }
+    if (value == 0) {
+        out += '0';
+        return;
+    }
+    // 15 significant digits, correctly rounded, as d.dddddddddddddde±x.
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", value);
+    const char* p = buf;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    char digits[16];
+    int n = 0;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits[n++] = *p;
+    const int exponent = std::atoi(p + 1);
+    while (n > 1 && digits[n - 1] == '0')
+        --n;
+    if (negative)
+        out += '-';
+    if (exponent >= -5 && exponent < 15) {
+        if (exponent < 0) {
+            out += '0';
+            out += decimalPoint;
+            out.append(static_cast<size_t>(-exponent - 1), '0');
+            out.append(digits, static_cast<size_t>(n));
+        } else {
+            const int intDigits = exponent + 1;
+            for (int i = 0; i < intDigits; ++i)
+                out += i < n ? digits[i] : '0';
+            if (n > intDigits) {
+                out += decimalPoint;
+                out.append(digits + intDigits, static_cast<size_t>(n - intDigits));
+            }
+        }
+        return;
+    }
+    // Outside that range: mantissa and exponent, still a valid JSON number.
+    out += digits[0];
+    if (n > 1) {
+        out += decimalPoint;
+        out.append(digits + 1, static_cast<size_t>(n - 1));
+    }
+    out += 'E';
+    out += std::to_string(exponent);
+}
+
+QString formatLocaleNumber(double value) {
+    std::string s;
+    const QChar dp = localeDecimalPoint();
+    appendShortestNumber(s, value, dp.unicode() < 128 ? static_cast<char>(dp.unicode()) : '.');
+    QString text = QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+    if (dp.unicode() >= 128)
+        text.replace(u'.', dp);
+    return text;
+}
+
+void appendWholeNumber(std::string& out, double value) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.0f", roundHalfAway(value));
+    out += buf;
+}
+
+QString formatWholeNumber(double value) {
+    std::string s;
+    appendWholeNumber(s, value);
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString formatLocaleFixed(double value, int decimals) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    QString text = QString::fromLatin1(buf);
+    text.replace(u'.', localeDecimalPoint());
+    return text;
+}
+
+bool parseLocaleNumber(const QString& text, double& value) {
+    QLocale locale;
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double v = locale.toDouble(text.trimmed(), &ok);
+    if (ok)
+        value = v;
+    return ok;
+}

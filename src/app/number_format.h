@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <string>
+
+// Number texts. All of them use one rule for values halfway between two whole numbers: away
+// from zero (2.5 -> 3, -2.5 -> -3).
+
+// At most 15 significant digits, trailing zeros dropped, no decimal point for whole numbers,
+// no exponent for magnitudes from 0.00001 up to 15 integer digits. Appends to `out`.
+void appendShortestNumber(std::string& out, double value, char decimalPoint = '.');
+
+// The same form with the decimal separator of the user's locale (tool command lines, grid cells).
+QString formatLocaleNumber(double value);
+
+// Nearest whole number, no separators ("%.0f").
+QString formatWholeNumber(double value);
+void appendWholeNumber(std::string& out, double value);
+
+// Exactly `decimals` decimals with the locale's decimal separator ("%.4f").
+QString formatLocaleFixed(double value, int decimals);
+
+// Parses a number written in the user's locale (decimal separator of the locale, no group
+// separators). Returns false when the text is not a number.
+bool parseLocaleNumber(const QString& text, double& value);
+
+QChar localeDecimalPoint();

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// settings.ini in the program folder. Every key with its default is listed once, in settings.cpp.
+struct AppSettings {
+    QString databaseDriver;      // "sqlite" or "mssql"
+    QString databaseFile;        // SQLite file, relative to the program folder
+    QString databaseServer;      // SQL Server instance
+    QString odbcDriver;          // ODBC driver name
+    int loginTimeoutSeconds = 5; // SQL Server login timeout
+    QString catalogSearchHost;   // host of the public catalogue search page
+    QString protectedViewerHost; // host of the protected viewer that is never opened
+
+    bool usesSqlServer() const;
+};
+
+AppSettings loadSettings();
+AppSettings loadSettings(const QString& iniPath);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// startup.log in the program folder: the lines of the latest start, each a fixed text and CR LF.
+// The file is opened, written and closed for every line, so a start that dies midway still
+// leaves everything it got to.
+namespace StartupLog {
+// Creates or empties the file, writes the UTF-8 byte order mark, then the line.
+void begin(const QString& line);
+// Appends the line; creates the file (without a byte order mark) if it has gone.
+void append(const QString& line);
+QString path();
+} // namespace StartupLog

@@ -1,0 +1,184 @@
+#include "db_query.h"
+
+#include "../app/errors.h"
+#include "../app/number_format.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+const QVariant kNull;
+}
+
+QVariant DbField::value() const {
+    if (!m_q.hasCurrentRow())
+        return {};
+    return m_q.value(m_q.currentRow(), m_column);
+}
+
+QString DbField::asString() const {
+    const QVariant v = value();
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return formatLocaleNumber(v.toDouble());
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    return v.toString();
+}
+
+int DbField::asInteger() const {
+    const QVariant v = value();
+    return v.isNull() ? 0 : v.toInt();
+}
+
+bool DbField::asBoolean() const {
+    const QVariant v = value();
+    return v.isNull() ? false : v.toBool();
+}
+
+double DbField::asFloat() const {
+    const QVariant v = value();
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::QString) {
+        double d = 0;
+        if (!parseLocaleNumber(v.toString(), d))
+            throw ConversionError(QStringLiteral("'%1' не является числом").arg(v.toString()));
+        return d;
+    }
+    return v.toDouble();
+}
+
+QString DbField::displayLabel() const { return m_q.columnNames().value(m_column); }
+
+DbQuery::DbQuery(DbConnection* connection, QObject* parent)
+    : QObject(parent), m_connection(connection) {}
+
+void DbQuery::setSql(const QString& sql) {
+    close();
+    m_sql = sql;
+    m_positional = toPositionalSql(sql);
+    m_params.clear();
+}
+
+void DbQuery::setParam(const QString& name, const QVariant& value) {
+    const QString key = name.toLower();
+    if (!m_positional.names.contains(key))
+        throw DatabaseError(QStringLiteral("Параметр '%1' не найден").arg(name));
+    m_params.insert(key, value);
+}
+
+void DbQuery::open() {
+    close();
+    QVariantList values;
+    values.reserve(m_positional.names.size());
+    for (const QString& n : m_positional.names)
+        values.append(m_params.value(n));
+
+    QSqlQuery& q = m_connection->prepared(m_positional.text);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        q.bindValue(static_cast<int>(i), bindableValue(values[i]));
+    if (!q.exec()) {
+        const QSqlError e = q.lastError();
+        q.finish();
+        throw DatabaseError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+    }
+    const QSqlRecord record = q.record();
+    QStringList columns;
+    for (int c = 0; c < record.count(); ++c)
+        columns.append(record.fieldName(c));
+    std::vector<QVariant> cells;
+    int rows = 0;
+    const int n = record.count();
+    while (q.next()) {
+        for (int c = 0; c < n; ++c)
+            cells.push_back(q.value(c));
+        ++rows;
+    }
+    const QSqlError e = q.lastError();
+    q.finish();
+    if (e.isValid())
+        throw DatabaseError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+
+    emit aboutToChangeResult();
+    m_columns = columns;
+    m_cells = std::move(cells);
+    m_rows = rows;
+    m_current = rows > 0 ? 0 : -1;
+    m_active = true;
+    emit resultChanged();
+    notify();
+}
+
+void DbQuery::close() {
+    if (!m_active)
+        return;
+    emit aboutToChangeResult();
+    m_active = false;
+    m_columns.clear();
+    m_cells.clear();
+    m_rows = 0;
+    m_current = -1;
+    emit resultChanged();
+}
+
+void DbQuery::execSql() {
+    QVariantList values;
+    for (const QString& n : m_positional.names)
+        values.append(m_params.value(n));
+    m_connection->execSql(m_positional.text, values);
+}
+
+void DbQuery::first() { moveTo(0); }
+
+void DbQuery::next() {
+    if (m_active && m_current < m_rows) {
+        ++m_current;
+        if (m_current < m_rows)
+            notify();
+    }
+}
+
+void DbQuery::moveTo(int row) {
+    if (!m_active || m_rows == 0)
+        return;
+    row = std::clamp(row, 0, m_rows - 1);
+    if (row == m_current)
+        return;
+    m_current = row;
+    notify();
+}
+
+int DbQuery::fieldIndex(const QString& name) const {
+    return static_cast<int>(m_columns.indexOf(name));
+}
+
+DbField DbQuery::fieldByName(const QString& name) const {
+    const int c = fieldIndex(name);
+    if (c < 0)
+        throw DatabaseError(QStringLiteral("Поле '%1' не найдено").arg(name));
+    return DbField(*this, c);
+}
+
+const QVariant& DbQuery::value(int row, int column) const {
+    if (row < 0 || row >= m_rows || column < 0 || column >= columnCount())
+        return kNull;
+    return m_cells[static_cast<size_t>(row) * m_columns.size() + column];
+}
+
+void DbQuery::enableControls() {
+    if (m_disabled > 0 && --m_disabled == 0 && m_pendingNotify) {
+        m_pendingNotify = false;
+        emit dataChanged();
+    }
+}
+
+void DbQuery::notify() {
+    if (m_disabled > 0) {
+        m_pendingNotify = true;
+        return;
+    }
+    emit dataChanged();
+}

@@ -1,0 +1,168 @@
+#include "seed_loader.h"
+
+#include "../app/errors.h"
+#include "../app/number_format.h"
+#include "../app/program_folder.h"
+#include "../app/startup_log.h"
+#include "db_query.h"
+#include "script_text.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+const QString kSeedJsonName = QStringLiteral("data\\seed.json");
+
+QByteArray readFile(const QString& path, const QString& shownName) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(
+            QStringLiteral("Не удалось прочитать %1: %2").arg(shownName, file.errorString()));
+    return file.readAll();
+}
+
+void loadSeedSql(DbConnection& connection, const QString& path) {
+    const QStringList lines =
+        splitScriptLines(decodeScriptText(readFile(path, QStringLiteral("data\\seed.sql"))));
+    int count = 0;
+    DbTransaction transaction(connection);
+    for (const QString& line : lines) {
+        const QString trimmed = trimControl(line);
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1String("--")))
+            continue;
+        connection.execSql(line);
+        ++count;
+    }
+    transaction.commit();
+    StartupLog::append(QStringLiteral("SQL-загрузка выполнена: %1 команд").arg(count));
+}
+
+// Parses the whole text as one JSON value. A valid value that is not an object or array
+// (which QJsonDocument refuses at the top) is told apart from text that is no JSON at all.
+QJsonObject parseSeedRoot(const QByteArray& utf8) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
+    if (error.error == QJsonParseError::NoError) {
+        if (!doc.isObject())
+            throw JsonTypeError(kSeedJsonName + QStringLiteral(": корневое значение не объект"));
+        return doc.object();
+    }
+    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + utf8 + "]", &error);
+    if (error.error == QJsonParseError::NoError && wrapped.array().size() == 1)
+        throw JsonTypeError(kSeedJsonName + QStringLiteral(": корневое значение не объект"));
+    throw Exception(QStringLiteral("Не удалось разобрать data\\seed.json"));
+}
+
+QJsonArray requireArray(const QJsonValue& v, const QString& what) {
+    if (!v.isArray())
+        throw JsonTypeError(kSeedJsonName + QStringLiteral(": %1 не массив").arg(what));
+    return v.toArray();
+}
+
+QJsonObject requireObject(const QJsonValue& v, const QString& what) {
+    if (!v.isObject())
+        throw JsonTypeError(kSeedJsonName + QStringLiteral(": %1 не объект").arg(what));
+    return v.toObject();
+}
+
+void loadSeedJson(DbConnection& connection, const SqlDialect& dialect, const QString& path) {
+    if (!QFile::exists(path))
+        throw Exception(QStringLiteral("Не найден data\\seed.json"));
+    const QString text = decodeScriptText(readFile(path, kSeedJsonName));
+    StartupLog::append(QStringLiteral("JSON прочитан: %1 символов").arg(text.size()));
+    const QJsonObject root = parseSeedRoot(text.toUtf8());
+    StartupLog::append(QStringLiteral("JSON разобран"));
+    const QJsonValue standardsValue = root.value(QLatin1String("standards"));
+    if (standardsValue.isUndefined())
+        throw Exception(QStringLiteral("В data\\seed.json отсутствует массив standards"));
+    const QJsonArray standards = requireArray(standardsValue, QStringLiteral("standards"));
+    StartupLog::append(QStringLiteral("Стандартов в JSON: %1").arg(standards.size()));
+
+    DbQuery query(&connection);
+    DbTransaction transaction(connection);
+    for (qsizetype i = 0; i < standards.size(); ++i) {
+        const QJsonObject s =
+            requireObject(standards[i], QStringLiteral("standards[%1]").arg(i));
+        query.setSql(dialect.insertStandard());
+        query.setParam(QStringLiteral("c"), jsonString(s, QStringLiteral("code")));
+        query.setParam(QStringLiteral("t"), jsonString(s, QStringLiteral("title")));
+        query.setParam(QStringLiteral("cat"), jsonString(s, QStringLiteral("category")));
+        query.setParam(QStringLiteral("d"), jsonBoolean(s, QStringLiteral("is_dimensional")));
+        query.setParam(QStringLiteral("st"), jsonString(s, QStringLiteral("status")));
+        query.setParam(QStringLiteral("sk"), jsonString(s, QStringLiteral("source_kind")));
+        query.setParam(QStringLiteral("url"), jsonString(s, QStringLiteral("source_url")));
+        query.setParam(QStringLiteral("pdf"), jsonString(s, QStringLiteral("pdf_path")));
+        query.setParam(QStringLiteral("n"), jsonString(s, QStringLiteral("notes")));
+        query.execSql();
+        const int id = connection
+                           .execSqlScalar(dialect.standardIdByCode(),
+                                          {jsonString(s, QStringLiteral("code"))})
+                           .toInt();
+
+        const QJsonValue boxesValue = s.value(QLatin1String("boxes"));
+        if (boxesValue.isUndefined())
+            continue;
+        const QJsonArray boxes =
+            requireArray(boxesValue, QStringLiteral("boxes of standards[%1]").arg(i));
+        for (qsizetype j = 0; j < boxes.size(); ++j) {
+            const QJsonObject b =
+                requireObject(boxes[j], QStringLiteral("standards[%1].boxes[%2]").arg(i).arg(j));
+            query.setSql(dialect.insertBox());
+            query.setParam(QStringLiteral("sid"), id);
+            query.setParam(QStringLiteral("num"), jsonString(b, QStringLiteral("number")));
+            query.setParam(QStringLiteral("l"), jsonFloat(b, QStringLiteral("length")));
+            query.setParam(QStringLiteral("b"), jsonFloat(b, QStringLiteral("width")));
+            query.setParam(QStringLiteral("h"), jsonFloat(b, QStringLiteral("height")));
+            query.setParam(QStringLiteral("v"), jsonFloat(b, QStringLiteral("volume")));
+            query.setParam(QStringLiteral("a"), jsonFloat(b, QStringLiteral("standard_area")));
+            query.setParam(QStringLiteral("m"), jsonFloat(b, QStringLiteral("max_weight")));
+            query.setParam(QStringLiteral("g"), jsonString(b, QStringLiteral("board_grade")));
+            query.setParam(QStringLiteral("n"), jsonString(b, QStringLiteral("notes")));
+            query.execSql();
+        }
+    }
+    transaction.commit();
+}
+} // namespace
+
+QString jsonString(const QJsonObject& object, const QString& name, const QString& fallback) {
+    const QJsonValue v = object.value(name);
+    switch (v.type()) {
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Double:
+        return formatLocaleNumber(v.toDouble());
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Object:
+    case QJsonValue::Array:
+        return {};
+    default:
+        return fallback;
+    }
+}
+
+double jsonFloat(const QJsonObject& object, const QString& name, double fallback) {
+    QString text = jsonString(object, name);
+    const qsizetype dot = text.indexOf(u'.');
+    if (dot >= 0)
+        text[dot] = localeDecimalPoint();
+    double value = 0;
+    return parseLocaleNumber(text, value) ? value : fallback;
+}
+
+bool jsonBoolean(const QJsonObject& object, const QString& name) {
+    return jsonString(object, name).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+void ensureSeedData(DbConnection& connection, const SqlDialect& dialect) {
+    StartupLog::append(QStringLiteral("Проверка начальных данных"));
+    if (connection.execSqlScalar(dialect.countStandards()).toInt() > 0)
+        return;
+    const QString seedSql = programPath(QStringLiteral("data/seed.sql"));
+    if (QFile::exists(seedSql))
+        loadSeedSql(connection, seedSql);
+    else
+        loadSeedJson(connection, dialect, programPath(QStringLiteral("data/seed.json")));
+}

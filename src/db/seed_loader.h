@@ -1,0 +1,21 @@
+#pragma once
+
+#include "db_connection.h"
+#include "sql_dialect.h"
+
+#include <QJsonObject>
+#include <QString>
+
+// Fills an empty catalogue from data/seed.sql (when present) or data/seed.json in the program
+// folder, all in one transaction, with progress lines in the start-up log. A catalogue that holds
+// any standard is left alone.
+void ensureSeedData(DbConnection& connection, const SqlDialect& dialect);
+
+// Seed member readers. Text: missing or null gives the fallback, a number its value in the user's
+// number format, true/false their words, an object or array the empty text.
+QString jsonString(const QJsonObject& object, const QString& name, const QString& fallback = {});
+// Number: the member read as text, its first "." read as the locale's decimal separator;
+// text that is no number gives the fallback.
+double jsonFloat(const QJsonObject& object, const QString& name, double fallback = 0);
+// Boolean: the member read as text equals "true" without regard to case.
+bool jsonBoolean(const QJsonObject& object, const QString& name);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// A statement with named parameters (":name", one name may occur several times) turned into
+// positional "?" markers, with the names in marker order. Text inside quotes, [brackets] and
+// comments is left alone.
+struct PositionalSql {
+    QString text;
+    QStringList names; // one entry per "?" marker
+};
+
+PositionalSql toPositionalSql(const QString& sql);

@@ -1,0 +1,283 @@
+#include "sqlite_functions.h"
+
+#include <QChar>
+#include <QDateTime>
+#include <climits>
+#include <cstring>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Decodes one UTF-8 sequence; malformed bytes are taken one by one as themselves.
+char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end) {
+    const unsigned char c = *p++;
+    if (c < 0x80)
+        return c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (extra == 0 || end - p < extra)
+        return c;
+    char32_t cp = c & (0x3F >> extra);
+    for (int i = 0; i < extra; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return c;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    p += extra;
+    return cp;
+}
+
+inline char32_t fold(char32_t c) {
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    return QChar::toCaseFolded(c);
+}
+
+void decodeFolded(const unsigned char* s, int len, std::u32string& out) {
+    out.clear();
+    const unsigned char* end = s + len;
+    while (s < end)
+        out.push_back(fold(nextCodePoint(s, end)));
+}
+
+// A LIKE pattern compiled into tokens over case-folded code points.
+struct LikePattern {
+    enum Kind : char { Literal, One, Any, Set };
+    struct Token {
+        Kind kind;
+        bool negated = false;
+        char32_t ch = 0;
+        std::vector<std::pair<char32_t, char32_t>> ranges;
+    };
+    std::vector<Token> tokens;
+    bool valid = true; // an unclosed [ matches nothing
+
+    static LikePattern compile(const unsigned char* s, int len, int escape) {
+        LikePattern p;
+        std::u32string cps;
+        decodeFolded(s, len, cps);
+        for (size_t i = 0; i < cps.size(); ++i) {
+            const char32_t c = cps[i];
+            if (escape >= 0 && c == static_cast<char32_t>(escape) && i + 1 < cps.size()) {
+                p.tokens.push_back({Literal, false, cps[++i], {}});
+            } else if (c == U'%') {
+                if (p.tokens.empty() || p.tokens.back().kind != Any)
+                    p.tokens.push_back({Any, false, 0, {}});
+            } else if (c == U'_') {
+                p.tokens.push_back({One, false, 0, {}});
+            } else if (c == U'[') {
+                size_t j = i + 1;
+                Token t{Set, false, 0, {}};
+                if (j < cps.size() && cps[j] == U'^') {
+                    t.negated = true;
+                    ++j;
+                }
+                bool closed = false;
+                for (bool first = true; j < cps.size(); ++j, first = false) {
+                    if (cps[j] == U']' && !first) {
+                        closed = true;
+                        break;
+                    }
+                    if (j + 2 < cps.size() && cps[j + 1] == U'-' && cps[j + 2] != U']') {
+                        t.ranges.push_back({cps[j], cps[j + 2]});
+                        j += 2;
+                    } else {
+                        t.ranges.push_back({cps[j], cps[j]});
+                    }
+                }
+                if (!closed) {
+                    p.valid = false;
+                    return p;
+                }
+                p.tokens.push_back(std::move(t));
+                i = j;
+            } else {
+                p.tokens.push_back({Literal, false, c, {}});
+            }
+        }
+        return p;
+    }
+
+    static bool matchOne(const Token& t, char32_t c) {
+        switch (t.kind) {
+        case Literal:
+            return t.ch == c;
+        case One:
+            return true;
+        case Set: {
+            bool in = false;
+            for (const auto& r : t.ranges)
+                if (c >= r.first && c <= r.second) {
+                    in = true;
+                    break;
+                }
+            return in != t.negated;
+        }
+        case Any:
+            break;
+        }
+        return false;
+    }
+
+    // Iterative matcher with one backtrack point per %: linear for the usual %text% patterns.
+    bool match(const std::u32string& v) const {
+        if (!valid)
+            return false;
+        size_t ti = 0, vi = 0;
+        size_t starT = SIZE_MAX, starV = 0;
+        while (vi < v.size()) {
+            if (ti < tokens.size() && tokens[ti].kind == Any) {
+                starT = ti++;
+                starV = vi;
+            } else if (ti < tokens.size() && matchOne(tokens[ti], v[vi])) {
+                ++ti;
+                ++vi;
+            } else if (starT != SIZE_MAX) {
+                ti = starT + 1;
+                vi = ++starV;
+            } else {
+                return false;
+            }
+        }
+        while (ti < tokens.size() && tokens[ti].kind == Any)
+            ++ti;
+        return ti == tokens.size();
+    }
+};
+
+void deletePattern(void* p) { delete static_cast<LikePattern*>(p); }
+
+void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return; // NULL LIKE anything is NULL
+    int escape = -1;
+    if (argc == 3) {
+        const unsigned char* e = sqlite3_value_text(argv[2]);
+        const int elen = sqlite3_value_bytes(argv[2]);
+        std::u32string cps;
+        decodeFolded(e, elen, cps);
+        if (cps.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = static_cast<int>(cps[0]);
+    }
+    auto* pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+    if (!pattern) {
+        const unsigned char* ptext = sqlite3_value_text(argv[0]);
+        pattern = new LikePattern(
+            LikePattern::compile(ptext, sqlite3_value_bytes(argv[0]), escape));
+        sqlite3_set_auxdata(ctx, 0, pattern, deletePattern);
+        pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+        if (!pattern) { // SQLite may drop auxdata at once; compile again for this call only
+            LikePattern local =
+                LikePattern::compile(sqlite3_value_text(argv[0]),
+                                     sqlite3_value_bytes(argv[0]), escape);
+            std::u32string v;
+            decodeFolded(sqlite3_value_text(argv[1]), sqlite3_value_bytes(argv[1]), v);
+            sqlite3_result_int(ctx, local.match(v) ? 1 : 0);
+            return;
+        }
+    }
+    thread_local std::u32string value;
+    decodeFolded(sqlite3_value_text(argv[1]), sqlite3_value_bytes(argv[1]), value);
+    sqlite3_result_int(ctx, pattern->match(value) ? 1 : 0);
+}
+
+// TRY_CONVERT(int, text): blanks around the number allowed, an optional sign, decimal digits;
+// an empty or blank text (or a lone sign) is 0; anything else, or a value outside int, is NULL.
+void tryIntFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+        return;
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 v = sqlite3_value_int64(argv[0]);
+        if (v >= INT_MIN && v <= INT_MAX)
+            sqlite3_result_int(ctx, static_cast<int>(v));
+        return;
+    }
+    case SQLITE_FLOAT:
+        return;
+    default:
+        break;
+    }
+    const auto* s = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    int len = sqlite3_value_bytes(argv[0]);
+    int b = 0;
+    while (b < len && s[b] == ' ')
+        ++b;
+    while (len > b && s[len - 1] == ' ')
+        --len;
+    bool negative = false;
+    if (b < len && (s[b] == '+' || s[b] == '-')) {
+        negative = s[b] == '-';
+        ++b;
+    }
+    long long v = 0;
+    for (int i = b; i < len; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return;
+        v = v * 10 + (s[i] - '0');
+        if (v > 2147483648LL)
+            return;
+    }
+    if (negative)
+        v = -v;
+    if (v > INT_MAX)
+        return;
+    sqlite3_result_int(ctx, static_cast<int>(v));
+}
+
+void sysDateTimeFunction(sqlite3_context* ctx, int, sqlite3_value**) {
+    const QByteArray now =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+    sqlite3_result_text(ctx, now.constData(), static_cast<int>(now.size()), SQLITE_TRANSIENT);
+}
+
+int caseInsensitiveCollation(void*, int alen, const void* a, int blen, const void* b) {
+    auto* pa = static_cast<const unsigned char*>(a);
+    auto* pb = static_cast<const unsigned char*>(b);
+    while (alen > 0 && pa[alen - 1] == ' ')
+        --alen;
+    while (blen > 0 && pb[blen - 1] == ' ')
+        --blen;
+    const unsigned char* ea = pa + alen;
+    const unsigned char* eb = pb + blen;
+    while (pa < ea && pb < eb) {
+        const char32_t ca = fold(nextCodePoint(pa, ea));
+        const char32_t cb = fold(nextCodePoint(pb, eb));
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (pa < ea)
+        return 1;
+    if (pb < eb)
+        return -1;
+    return 0;
+}
+
+} // namespace
+
+void registerSqliteFunctions(sqlite3* db) {
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(db, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(db, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(db, "veltara_try_int", 1, flags, nullptr, tryIntFunction, nullptr,
+                               nullptr, nullptr);
+    sqlite3_create_function_v2(db, "sysdatetime", 0, SQLITE_UTF8, nullptr, sysDateTimeFunction,
+                               nullptr, nullptr, nullptr);
+    sqlite3_create_collation_v2(db, "RUCI", SQLITE_UTF8, nullptr, caseInsensitiveCollation,
+                                nullptr);
+}
+
+bool sqlLikeMatch(const char* patternUtf8, const char* valueUtf8, int escape) {
+    const LikePattern p = LikePattern::compile(reinterpret_cast<const unsigned char*>(patternUtf8),
+                                               static_cast<int>(std::strlen(patternUtf8)), escape);
+    std::u32string v;
+    decodeFolded(reinterpret_cast<const unsigned char*>(valueUtf8),
+                 static_cast<int>(std::strlen(valueUtf8)), v);
+    return p.match(v);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+struct sqlite3;
+
+// Functions and a collation registered on every SQLite connection so that the statements give
+// what users had on SQL Server with a case-insensitive Russian collation:
+//  - LIKE ignores letter case for every alphabet, with %, _ and [set] / [^set] / [a-z] patterns;
+//  - veltara_try_int(x) reads a text as a whole number or gives NULL, as TRY_CONVERT(int, x);
+//  - sysdatetime() gives the local date and time;
+//  - the collation RUCI orders and compares text without regard to case, trailing blanks ignored.
+void registerSqliteFunctions(sqlite3* db);
+
+// The matching rules of LIKE, exposed for tests and the benchmark.
+bool sqlLikeMatch(const char* patternUtf8, const char* valueUtf8, int escape = -1);
