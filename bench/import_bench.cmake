@@ -1,0 +1,1 @@
+# Benchmarks of the workbook reader and the box import.

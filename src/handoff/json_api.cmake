@@ -1,0 +1,2 @@
+# Sources of the local JSON API server (widget-free, part of veltara_core).
+set(VELTARA_JSON_API_SOURCES)

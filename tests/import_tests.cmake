@@ -1,0 +1,1 @@
+# Tests of the workbook reader and the box import.
