@@ -1,2 +1,8 @@
 # Sources of the workbook reader and the box import (widget-free, part of veltara_core).
-set(VELTARA_IMPORT_SOURCES)
+set(VELTARA_IMPORT_SOURCES
+    src/import/workbook.cpp
+    src/import/xlsx_reader.cpp
+    src/import/xls_reader.cpp
+    src/import/header_names.cpp
+    src/import/box_import.cpp
+)

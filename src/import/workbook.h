@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <vector>
+
+// What the box import needs of a spreadsheet: the first worksheet, its used range and each
+// cell's value as empty, number or text. Row and column numbers are sheet numbers from 1 (A1 is
+// row 1, column 1).
+
+struct CellValue {
+    enum class Kind : quint8 { Empty, Number, Text };
+    Kind kind = Kind::Empty;
+    double number = 0;
+    QString text;
+
+    static CellValue fromNumber(double v) { return {Kind::Number, v, {}}; }
+    static CellValue fromText(QString t) { return {Kind::Text, 0, std::move(t)}; }
+    bool isEmpty() const { return kind == Kind::Empty; }
+    bool isNumber() const { return kind == Kind::Number; }
+    bool isText() const { return kind == Kind::Text; }
+};
+
+// Largest sheet a workbook can describe (that of .xlsx; .xls sheets are smaller).
+inline constexpr int kMaxSheetRows = 1048576;
+inline constexpr int kMaxSheetColumns = 16384;
+
+class Worksheet {
+public:
+    QString name;
+
+    // Used range: the smallest rectangle holding every cell the file lists, including cells
+    // listed without a value. All four are 0 for a sheet without cells.
+    int firstRow() const { return m_firstRow; }
+    int firstColumn() const { return m_firstColumn; }
+    int lastRow() const { return m_lastRow; }
+    int lastColumn() const { return m_lastColumn; }
+    bool hasCells() const { return m_lastRow > 0; }
+
+    // The value at (row, column); empty for a cell that is not stored, also outside the range.
+    const CellValue& cell(int row, int column) const;
+    // Number of cells that hold a value.
+    qsizetype valueCount() const { return static_cast<qsizetype>(m_cells.size()); }
+
+    // Building. Both take 1 <= row <= kMaxSheetRows, 1 <= column <= kMaxSheetColumns; a second
+    // value for one cell replaces the first. Cells given in sheet order are appended in O(1).
+    void setCell(int row, int column, CellValue value);
+    // Widens the used range to a cell that is listed without a value.
+    void touch(int row, int column);
+    void reserve(qsizetype cells) { m_cells.reserve(static_cast<size_t>(cells)); }
+
+private:
+    static quint64 key(int row, int column) {
+        return (static_cast<quint64>(row) << 16) | static_cast<quint64>(column);
+    }
+    struct Entry {
+        quint64 key;
+        CellValue value;
+    };
+    std::vector<Entry> m_cells; // sorted by key: row, then column
+    int m_firstRow = 0;
+    int m_firstColumn = 0;
+    int m_lastRow = 0;
+    int m_lastColumn = 0;
+};
+
+// Bounds on what reading one workbook may inflate. A zip member's declared size is not trusted:
+// the bytes actually inflated are counted, and reading stops as soon as either bound is passed.
+struct WorkbookLimits {
+    qint64 maxMemberBytes = qint64(512) * 1024 * 1024;
+    qint64 maxTotalBytes = qint64(512) * 1024 * 1024;
+};
+
+// Reads the first worksheet of an .xlsx (Office Open XML) or .xls (Excel 97-2003) workbook; the
+// format is told by the file's content, not by its extension. The first worksheet is the first
+// one in the workbook's own sheet order; chart sheets are passed over.
+//
+// Cell values:
+//  - numbers, and dates (serial day numbers in .xlsx), are numbers;
+//  - texts (shared, inline and rich), error values ("#DIV/0!") and text results of formulas are
+//    texts; booleans are the texts "TRUE" and "FALSE";
+//  - formula cells of .xlsx give the result the file holds; freexl gives no value for formula
+//    cells of .xls, so they read as empty there, and it gives dates of .xls as texts.
+//
+// Any failure is a FileError whose message names the file: missing or unreadable file, not a
+// workbook, damaged zip or XML, a password-protected workbook, a workbook past `limits`.
+Worksheet readFirstWorksheet(const QString& path, const WorkbookLimits& limits = {});
+
+// "Не удалось прочитать книгу Excel «name»: reason".
+[[noreturn]] void throwWorkbookError(const QString& path, const QString& reason);

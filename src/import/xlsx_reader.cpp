@@ -1,0 +1,529 @@
+// Office Open XML workbooks: the zip package through libzip, its parts parsed in memory with
+// pugixml. Only the parts the first worksheet needs are inflated: the package and workbook
+// relationships, the workbook, the shared strings and that worksheet.
+#include "workbook_formats.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <zip.h>
+
+namespace {
+
+QString sizeText(qint64 bytes) {
+    const qint64 mib = qint64(1024) * 1024;
+    return bytes >= mib && bytes % mib == 0 ? QStringLiteral("%1 МиБ").arg(bytes / mib)
+                                            : QStringLiteral("%1 байт").arg(bytes);
+}
+
+QString zipErrorText(int code) {
+    switch (code) {
+    case ZIP_ER_NOZIP:
+        return QStringLiteral("архив книги повреждён: не найдено оглавление zip-архива");
+    case ZIP_ER_CRC:
+        return QStringLiteral("архив книги повреждён: не совпадает контрольная сумма");
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA:
+        return QStringLiteral("архив книги повреждён: испорчены сжатые данные");
+    case ZIP_ER_EOF:
+        return QStringLiteral("архив книги повреждён: файл обрезан");
+    case ZIP_ER_INCONS:
+    case ZIP_ER_MULTIDISK:
+        return QStringLiteral("архив книги повреждён: нарушена структура zip-архива");
+    case ZIP_ER_COMPNOTSUPP:
+        return QStringLiteral("архив книги сжат неподдерживаемым методом");
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+        return QStringLiteral("части книги зашифрованы");
+    case ZIP_ER_MEMORY:
+        return QStringLiteral("недостаточно памяти");
+    default:
+        return QStringLiteral("архив книги повреждён (ошибка libzip %1)").arg(code);
+    }
+}
+
+// Element and attribute names compare without their namespace prefix: some writers spell the
+// spreadsheet elements as "x:row", "x:c".
+const char* localName(const char* name) {
+    const char* colon = std::strchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+bool named(const pugi::xml_node& node, const char* local) {
+    return node.type() == pugi::node_element && std::strcmp(localName(node.name()), local) == 0;
+}
+
+pugi::xml_node childNamed(const pugi::xml_node& parent, const char* local) {
+    for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling())
+        if (named(n, local))
+            return n;
+    return {};
+}
+
+// The relationship id of a <sheet>: the prefixed attribute "…:id" (r:id in practice).
+const char* relationshipId(const pugi::xml_node& node) {
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        const char* colon = std::strchr(a.name(), ':');
+        if (colon && std::strcmp(colon + 1, "id") == 0)
+            return a.value();
+    }
+    return "";
+}
+
+bool endsWith(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+struct Relationship {
+    std::string id;
+    std::string type;
+    std::string target; // part name in the package, resolved
+};
+
+// Part name of a relationship target, relative to the folder of the part that holds it.
+std::string resolveTarget(const std::string& sourceFolder, std::string_view target) {
+    std::string joined = target.starts_with('/') ? std::string(target.substr(1))
+                                                 : sourceFolder + std::string(target);
+    std::vector<std::string_view> parts;
+    std::string_view rest = joined;
+    while (!rest.empty()) {
+        const size_t slash = rest.find('/');
+        const std::string_view part = rest.substr(0, slash);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        if (slash == std::string_view::npos)
+            break;
+        rest.remove_prefix(slash + 1);
+    }
+    std::string out;
+    for (const std::string_view part : parts) {
+        if (!out.empty())
+            out += '/';
+        out += part;
+    }
+    return out;
+}
+
+std::string folderOf(const std::string& partName) {
+    const size_t slash = partName.rfind('/');
+    return slash == std::string::npos ? std::string() : partName.substr(0, slash + 1);
+}
+
+std::string relationshipsPartOf(const std::string& partName) {
+    const size_t slash = partName.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    return partName.substr(0, nameStart) + "_rels/" + partName.substr(nameStart) + ".rels";
+}
+
+// Texts in the file format write characters XML cannot hold as _xHHHH_ (_x000D_ for CR).
+QString decodeEscapes(const QString& text) {
+    qsizetype at = text.indexOf(u"_x");
+    if (at < 0)
+        return text;
+    const auto hex = [](QChar ch) {
+        const char16_t c = ch.unicode();
+        return c >= u'0' && c <= u'9'   ? c - u'0'
+               : c >= u'a' && c <= u'f' ? c - u'a' + 10
+               : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                        : -1;
+    };
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    for (; at >= 0; at = text.indexOf(u"_x", at)) {
+        int code = 0;
+        for (qsizetype i = at + 2; i < at + 6 && code >= 0; ++i)
+            code = i < text.size() && hex(text[i]) >= 0 ? code * 16 + hex(text[i]) : -1;
+        if (code < 0 || at + 6 >= text.size() || text[at + 6] != u'_') {
+            at += 2;
+            continue;
+        }
+        out += QStringView(text).mid(from, at - from);
+        out += QChar(static_cast<char16_t>(code));
+        at += 7;
+        from = at;
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+void appendNodeText(const pugi::xml_node& node, std::string& out) {
+    for (pugi::xml_node n = node.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+            out += n.value();
+}
+
+// A string item (<si>) or inline string (<is>): plain <t>, or rich text runs <r><t>. Phonetic
+// runs (<rPh>) are readings shown above East Asian text, not part of the value.
+QString stringItemText(const pugi::xml_node& item, std::string& buffer) {
+    buffer.clear();
+    for (pugi::xml_node n = item.first_child(); n; n = n.next_sibling()) {
+        if (named(n, "t"))
+            appendNodeText(n, buffer);
+        else if (named(n, "r"))
+            appendNodeText(childNamed(n, "t"), buffer);
+    }
+    return decodeEscapes(QString::fromUtf8(buffer.data(), static_cast<qsizetype>(buffer.size())));
+}
+
+constexpr unsigned kTextParse =
+    pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata_single;
+
+class Package {
+public:
+    Package(const QString& path, const FileBytes& file, const WorkbookLimits& limits)
+        : m_path(path), m_limits(limits) {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source = zip_source_buffer_create(file.data, file.size, 0, &error);
+        if (source)
+            m_zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+        const int code = zip_error_code_zip(&error);
+        zip_error_fini(&error);
+        if (!m_zip) {
+            if (source)
+                zip_source_free(source);
+            fail(zipErrorText(code));
+        }
+    }
+    ~Package() {
+        if (m_zip)
+            zip_discard(m_zip);
+    }
+    Package(const Package&) = delete;
+    Package& operator=(const Package&) = delete;
+
+    [[noreturn]] void fail(const QString& reason) const { throwWorkbookError(m_path, reason); }
+    [[noreturn]] void damaged(const std::string& part, const QString& what) const {
+        fail(QStringLiteral("часть «%1» повреждена: %2").arg(QString::fromStdString(part), what));
+    }
+
+    bool has(const std::string& part) const {
+        return zip_name_locate(m_zip, part.c_str(), ZIP_FL_NOCASE) >= 0;
+    }
+
+    // Inflates a part, counting the bytes actually produced against both limits.
+    std::string read(const std::string& part) {
+        const zip_int64_t index = zip_name_locate(m_zip, part.c_str(), ZIP_FL_NOCASE);
+        if (index < 0)
+            fail(QStringLiteral("в архиве нет части «%1»").arg(QString::fromStdString(part)));
+        zip_file_t* entry = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
+        if (!entry)
+            fail(zipErrorText(zip_error_code_zip(zip_get_error(m_zip))));
+        struct Closer {
+            zip_file_t* f;
+            ~Closer() { zip_fclose(f); }
+        } closer{entry};
+
+        const qint64 allowed = std::min(m_limits.maxMemberBytes, m_limits.maxTotalBytes - m_total);
+        std::string out;
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
+            (stat.valid & ZIP_STAT_SIZE) && stat.size <= static_cast<zip_uint64_t>(allowed))
+            out.reserve(static_cast<size_t>(stat.size));
+        qint64 length = 0;
+        for (;;) {
+            // Never ask for more than one byte past the limit: that byte proves it is passed.
+            const qint64 chunk = std::min<qint64>(qint64(1) << 20, allowed - length + 1);
+            const auto needed = static_cast<size_t>(length + chunk);
+            if (out.size() < needed)
+                out.resize(
+                    std::min(std::max(needed, out.size() * 2), static_cast<size_t>(allowed + 1)));
+            const zip_int64_t got =
+                zip_fread(entry, out.data() + length, static_cast<zip_uint64_t>(chunk));
+            if (got < 0)
+                fail(zipErrorText(zip_error_code_zip(zip_file_get_error(entry))));
+            if (got == 0)
+                break;
+            length += got;
+            if (length > allowed) {
+                if (length > m_limits.maxMemberBytes)
+                    fail(QStringLiteral("часть «%1» после распаковки больше допустимых %2")
+                             .arg(QString::fromStdString(part), sizeText(m_limits.maxMemberBytes)));
+                fail(QStringLiteral("части книги после распаковки больше допустимых %1")
+                         .arg(sizeText(m_limits.maxTotalBytes)));
+            }
+        }
+        out.resize(static_cast<size_t>(length));
+        m_total += length;
+        return out;
+    }
+
+    // Reads and parses a part; `bytes` must outlive `doc`, which points into it.
+    void parse(const std::string& part, std::string& bytes, pugi::xml_document& doc,
+               unsigned options) {
+        bytes = read(part);
+        const pugi::xml_parse_result result =
+            doc.load_buffer_inplace(bytes.data(), bytes.size(), options);
+        if (!result)
+            damaged(part, QStringLiteral("ошибка XML в позиции %1").arg(result.offset));
+    }
+
+    std::vector<Relationship> relationships(const std::string& sourcePart) {
+        std::vector<Relationship> out;
+        const std::string part = relationshipsPartOf(sourcePart);
+        if (!has(part))
+            return out;
+        std::string bytes;
+        pugi::xml_document doc;
+        parse(part, bytes, doc, pugi::parse_default);
+        const std::string folder = folderOf(sourcePart);
+        for (pugi::xml_node n = doc.document_element().first_child(); n; n = n.next_sibling()) {
+            if (!named(n, "Relationship") ||
+                std::strcmp(n.attribute("TargetMode").value(), "External") == 0)
+                continue;
+            out.push_back({n.attribute("Id").value(), n.attribute("Type").value(),
+                           resolveTarget(folder, n.attribute("Target").value())});
+        }
+        return out;
+    }
+
+private:
+    QString m_path;
+    WorkbookLimits m_limits;
+    zip_t* m_zip = nullptr;
+    qint64 m_total = 0;
+};
+
+const Relationship* findByType(const std::vector<Relationship>& rels, std::string_view suffix) {
+    for (const Relationship& r : rels)
+        if (endsWith(r.type, suffix))
+            return &r;
+    return nullptr;
+}
+
+QString notAWorkbook() {
+    return QStringLiteral("файл не является книгой Excel (.xlsx или .xls)");
+}
+
+std::string workbookPart(Package& package) {
+    const std::vector<Relationship> rels = package.relationships(std::string());
+    if (const Relationship* main = findByType(rels, "/officeDocument"))
+        return main->target;
+    if (package.has("xl/workbook.xml")) // a package that lost its relationships part
+        return "xl/workbook.xml";
+    package.fail(notAWorkbook());
+}
+
+std::vector<QString> readSharedStrings(Package& package, const std::string& part) {
+    std::vector<QString> strings;
+    std::string bytes;
+    pugi::xml_document doc;
+    package.parse(part, bytes, doc, kTextParse);
+    const pugi::xml_node sst = doc.document_element();
+    // The declared count only sizes the table; each item takes at least "<si></si>".
+    strings.reserve(std::min<size_t>(sst.attribute("uniqueCount").as_uint(), bytes.size() / 9));
+    std::string buffer;
+    for (pugi::xml_node si = sst.first_child(); si; si = si.next_sibling())
+        if (named(si, "si"))
+            strings.push_back(stringItemText(si, buffer));
+    return strings;
+}
+
+// Letters and digits of a cell reference such as "C5". Row 0 means the reference has no digits.
+bool parseCellReference(const char* ref, int& row, int& column) {
+    const char* p = ref;
+    long col = 0;
+    for (; (*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z'); ++p) {
+        col = col * 26 + ((*p | 0x20) - 'a' + 1);
+        if (col > kMaxSheetColumns)
+            return false;
+    }
+    long r = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        r = r * 10 + (*p - '0');
+        if (r > kMaxSheetRows)
+            return false;
+    }
+    if (*p != '\0' || col == 0)
+        return false;
+    row = static_cast<int>(r);
+    column = static_cast<int>(col);
+    return true;
+}
+
+bool parseNumber(std::string_view text, double& value) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n'))
+        text.remove_suffix(1);
+    if (text.starts_with('+'))
+        text.remove_prefix(1);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty() &&
+           std::isfinite(value);
+}
+
+QString cellName(int row, int column) {
+    QString letters;
+    for (int c = column; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row);
+}
+
+void readCells(Package& package, const std::string& part, const std::vector<QString>& shared,
+               Worksheet& sheet) {
+    std::string bytes;
+    pugi::xml_document doc;
+    package.parse(part, bytes, doc, kTextParse);
+    const pugi::xml_node root = doc.document_element();
+    if (!named(root, "worksheet"))
+        package.damaged(part, QStringLiteral("это не лист"));
+    const pugi::xml_node data = childNamed(root, "sheetData");
+
+    std::string buffer;
+    int rowNumber = 0;
+    for (pugi::xml_node row = data.first_child(); row; row = row.next_sibling()) {
+        if (!named(row, "row"))
+            continue;
+        // A row or cell without its reference follows the one before it.
+        if (const pugi::xml_attribute r = row.attribute("r")) {
+            const unsigned long long n = r.as_ullong();
+            if (n < 1 || n > kMaxSheetRows)
+                package.damaged(
+                    part,
+                    QStringLiteral("неверный номер строки «%1»").arg(QString::fromUtf8(r.value())));
+            rowNumber = static_cast<int>(n);
+        } else {
+            ++rowNumber;
+        }
+        int column = 0;
+        for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
+            if (!named(c, "c"))
+                continue;
+            int cellRow = rowNumber;
+            if (const pugi::xml_attribute r = c.attribute("r")) {
+                int refRow = 0;
+                if (!parseCellReference(r.value(), refRow, column))
+                    package.damaged(part, QStringLiteral("неверная ссылка на ячейку «%1»")
+                                              .arg(QString::fromUtf8(r.value())));
+                if (refRow > 0)
+                    cellRow = refRow;
+            } else {
+                ++column;
+            }
+            if (cellRow < 1 || cellRow > kMaxSheetRows || column > kMaxSheetColumns)
+                package.damaged(part, QStringLiteral("ячейка за пределами листа"));
+
+            pugi::xml_node v, is;
+            for (pugi::xml_node n = c.first_child(); n; n = n.next_sibling()) {
+                if (named(n, "v"))
+                    v = n;
+                else if (named(n, "is"))
+                    is = n;
+            }
+            const std::string_view type = c.attribute("t").value();
+            if (type == "inlineStr") {
+                sheet.setCell(cellRow, column, CellValue::fromText(stringItemText(is, buffer)));
+                continue;
+            }
+            buffer.clear();
+            appendNodeText(v, buffer);
+            if (!v || (buffer.empty() && type != "str")) {
+                sheet.touch(cellRow, column); // formatted, or a formula without a result
+                continue;
+            }
+            if (type.empty() || type == "n") {
+                double number = 0;
+                if (!parseNumber(buffer, number))
+                    package.damaged(
+                        part, QStringLiteral("в ячейке %1 не число «%2»")
+                                  .arg(cellName(cellRow, column), QString::fromStdString(buffer)));
+                sheet.setCell(cellRow, column, CellValue::fromNumber(number));
+            } else if (type == "s") {
+                unsigned long index = 0;
+                const auto [end, ec] =
+                    std::from_chars(buffer.data(), buffer.data() + buffer.size(), index);
+                if (ec != std::errc() || end != buffer.data() + buffer.size() ||
+                    index >= shared.size())
+                    package.damaged(
+                        part, QStringLiteral("в ячейке %1 нет строки с номером «%2»")
+                                  .arg(cellName(cellRow, column), QString::fromStdString(buffer)));
+                sheet.setCell(cellRow, column, CellValue::fromText(shared[index]));
+            } else if (type == "b") {
+                const bool truth = buffer == "1" || buffer == "true";
+                sheet.setCell(
+                    cellRow, column,
+                    CellValue::fromText(truth ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
+            } else { // "str" (formula text), "e" (error value), "d" (ISO date)
+                sheet.setCell(cellRow, column,
+                              CellValue::fromText(decodeEscapes(QString::fromUtf8(
+                                  buffer.data(), static_cast<qsizetype>(buffer.size())))));
+            }
+        }
+    }
+}
+
+} // namespace
+
+Worksheet readXlsxWorksheet(const QString& path, const FileBytes& file,
+                            const WorkbookLimits& limits) {
+    Package package(path, file, limits);
+    const std::string workbook = workbookPart(package);
+    if (endsWith(workbook, ".bin"))
+        package.fail(QStringLiteral("двоичные книги Excel (.xlsb) не поддерживаются"));
+    if (!package.has(workbook))
+        package.fail(notAWorkbook());
+    const std::vector<Relationship> rels = package.relationships(workbook);
+
+    std::string bytes;
+    pugi::xml_document doc;
+    package.parse(workbook, bytes, doc, pugi::parse_default);
+    if (!named(doc.document_element(), "workbook"))
+        package.fail(notAWorkbook());
+
+    // The first sheet in the workbook's order that is a worksheet (not a chart sheet).
+    const Relationship* sheetRel = nullptr;
+    Worksheet sheet;
+    const pugi::xml_node sheets = childNamed(doc.document_element(), "sheets");
+    for (pugi::xml_node s = sheets.first_child(); s && !sheetRel; s = s.next_sibling()) {
+        if (!named(s, "sheet"))
+            continue;
+        const std::string_view id = relationshipId(s);
+        for (const Relationship& r : rels) {
+            if (r.id == id && endsWith(r.type, "/worksheet")) {
+                sheetRel = &r;
+                sheet.name = QString::fromUtf8(s.attribute("name").value());
+                break;
+            }
+        }
+    }
+    if (!sheetRel)
+        package.fail(QStringLiteral("в книге нет ни одного листа"));
+
+    std::vector<QString> shared;
+    if (const Relationship* strings = findByType(rels, "/sharedStrings");
+        strings && package.has(strings->target))
+        shared = readSharedStrings(package, strings->target);
+    readCells(package, sheetRel->target, shared, sheet);
+    return sheet;
+}
+
+bool compoundFileHoldsEncryptedPackage(const FileBytes& file) {
+    // Directory entries are 128-byte records in sectors of 512 or 4096 bytes after the 512-byte
+    // header, so every one starts at a multiple of 128: a UTF-16LE name of up to 32 code units,
+    // then its length in bytes with the terminating zero.
+    static const char16_t name[] = u"EncryptedPackage";
+    constexpr size_t nameBytes = sizeof name; // includes the terminating zero
+    for (size_t at = 512; at + 128 <= file.size; at += 128) {
+        const unsigned char* entry = file.data + at;
+        if (entry[64] != nameBytes || entry[65] != 0)
+            continue;
+        bool same = true;
+        for (size_t i = 0; i < nameBytes / 2 && same; ++i)
+            same = entry[2 * i] == (name[i] & 0xFF) && entry[2 * i + 1] == (name[i] >> 8);
+        if (same)
+            return true;
+    }
+    return false;
+}
