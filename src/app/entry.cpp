@@ -1,0 +1,60 @@
+#include "entry.h"
+
+#include "command_line.h"
+#include "errors.h"
+#include "splash.h"
+#include "startup_log.h"
+#include "ui/main_form.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <cstdio>
+
+std::unique_ptr<TStandardsMainForm> startMainWindow(const QStringList& arguments,
+                                                    unsigned splashMinimumMs) {
+    const bool pickerSwitch = isPickerCommandLine(arguments);
+    std::unique_ptr<TStandardsMainForm> form;
+    {
+        Splash splash;
+        const auto closeSplash = qScopeGuard([&] {
+            if (splash.window) {
+                splash.window->hide();
+                splash.window.reset();
+            }
+        });
+        if (!pickerSwitch)
+            splash = ShowSplash();
+        form = std::make_unique<TStandardsMainForm>(nullptr, arguments);
+        if (splash.window) {
+            StartupLog::append(QStringLiteral("Главная форма создана, завершается заставка"));
+            WaitSplash(splash.startTime, splashMinimumMs);
+        }
+    }
+    form->show();
+    form->raise();
+    form->activateWindow();
+    form->repaint();
+    if (!isPickerCommandLine(arguments))
+        StartupLog::append(QStringLiteral("Заставка закрыта"));
+    return form;
+}
+
+int runVeltara(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Veltara"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Veltara"));
+    std::unique_ptr<TStandardsMainForm> form;
+    try {
+        form = startMainWindow(QApplication::arguments().mid(1));
+    } catch (const std::exception& e) {
+        // The window could not be built (for example the program folder is not writable).
+        const FailureText failure = describeFailure(e);
+        std::fprintf(stderr, "Veltara: %s: %s\n", qPrintable(failure.kind), qPrintable(failure.message));
+        QMessageBox::critical(nullptr, QStringLiteral("Veltara"), failure.message);
+        return 1;
+    }
+    const int code = app.exec();
+    form.reset(); // the API stops before anything else of the window goes
+    return code;
+}

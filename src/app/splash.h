@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+// "major.minor.release" of the program, from the version compiled in.
+QString GetVersionText();
+
+// Milliseconds since an arbitrary start, as an unsigned 32-bit count that wraps around.
+quint32 tickCount();
+
+struct Splash {
+    std::unique_ptr<QWidget> window;
+    quint32 startTime = 0;
+};
+
+// Shows the splash window (picture and version) centred on the screen, on top of other windows.
+Splash ShowSplash();
+
+// Returns once `minimumMs` have passed since `startTime`, keeping the GUI responsive meanwhile.
+// The difference is taken in unsigned 32-bit arithmetic, so a wrap of the tick count is harmless.
+void WaitSplash(quint32 startTime, quint32 minimumMs,
+                const std::function<quint32()>& ticks = tickCount);

@@ -1,0 +1,82 @@
+#include "pdf_preview.h"
+
+#include "../app/errors.h"
+
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPointer>
+
+namespace {
+
+class PdfPreviewError : public Exception {
+public:
+    explicit PdfPreviewError(const QString& message)
+        : Exception(message, QStringLiteral("PdfPreviewError")) {}
+};
+
+QString loadErrorText(QPdfDocument::Error e) {
+    switch (e) {
+    case QPdfDocument::Error::FileNotFound:
+        return QStringLiteral("Файл не найден");
+    case QPdfDocument::Error::InvalidFileFormat:
+        return QStringLiteral("Файл не является документом PDF или поврежден");
+    case QPdfDocument::Error::IncorrectPassword:
+        return QStringLiteral("Документ защищен паролем");
+    case QPdfDocument::Error::UnsupportedSecurityScheme:
+        return QStringLiteral("Неподдерживаемая схема защиты документа");
+    case QPdfDocument::Error::DataNotYetAvailable:
+        return QStringLiteral("Данные документа недоступны");
+    default:
+        return QStringLiteral("Неизвестная ошибка загрузки документа");
+    }
+}
+
+// Qt PDF in the panel: all pages one below the other, fitted to the panel's width.
+class QtPdfPreview : public PdfPreviewHandler {
+public:
+    QtPdfPreview(QWidget* panel, const QString& file) {
+        auto document = std::make_unique<QPdfDocument>();
+        const QPdfDocument::Error error = document->load(file);
+        if (error != QPdfDocument::Error::None)
+            throw PdfPreviewError(loadErrorText(error));
+        if (document->pageCount() < 1)
+            throw PdfPreviewError(QStringLiteral("В документе нет страниц"));
+        m_view = new QPdfView(panel);
+        m_view->setObjectName(QStringLiteral("PdfView"));
+        m_document = std::move(document);
+        m_view->setDocument(m_document.get());
+        m_view->setPageMode(QPdfView::PageMode::MultiPage);
+        // Fit-to-width with a scroll bar that may come and go can loop forever in Qt 6.4.
+        m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+        m_view->setGeometry(panel->rect());
+        m_view->show();
+        m_view->raise();
+    }
+    ~QtPdfPreview() override { unload(); }
+
+    void setRect(const QRect& rect) override {
+        if (m_view)
+            m_view->setGeometry(rect);
+    }
+    void unload() override {
+        delete m_view; // before the document it shows
+        m_view = nullptr;
+        m_document.reset();
+    }
+    QWidget* widget() const override { return m_view; }
+
+private:
+    std::unique_ptr<QPdfDocument> m_document;
+    QPointer<QPdfView> m_view;
+};
+
+} // namespace
+
+QVector<PdfPreviewCandidate>& pdfPreviewCandidates() {
+    static QVector<PdfPreviewCandidate> candidates{
+        {QStringLiteral("QtPdf"), [](QWidget* panel, const QString& file) {
+             return std::unique_ptr<PdfPreviewHandler>(new QtPdfPreview(panel, file));
+         }}};
+    return candidates;
+}

@@ -1,0 +1,44 @@
+#include "pdf_store.h"
+
+#include "../app/errors.h"
+#include "../app/program_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+QString storedPdfPath(int standardId) {
+    return QStringLiteral("data/pdfs/standard-%1.pdf").arg(standardId);
+}
+
+QString resolveStoredPdfPath(const QString& stored) {
+    QString path = stored;
+    path.replace(u'\\', u'/');
+    if (QDir::isAbsolutePath(path))
+        return QDir::cleanPath(path);
+    return QDir::cleanPath(programPath(path));
+}
+
+void copyPdfIntoStore(const QString& source, int standardId) {
+    const QString target = resolveStoredPdfPath(storedPdfPath(standardId));
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw FileError(QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(folder)));
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(source), in.errorString()));
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        throw FileError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), out.errorString()));
+    QByteArray chunk;
+    while (!in.atEnd()) {
+        chunk = in.read(1 << 20);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            throw FileError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(source), in.errorString()));
+        if (out.write(chunk) != chunk.size())
+            throw FileError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), out.errorString()));
+    }
+    if (!out.commit())
+        throw FileError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), out.errorString()));
+}

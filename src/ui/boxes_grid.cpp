@@ -1,0 +1,92 @@
+// The box grid: its query, sort order, search and the width of the number column.
+#include "boxes_model.h"
+#include "db/db_query.h"
+#include "db/script_text.h"
+#include "db/sql_dialect.h"
+#include "main_form.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QTableView>
+
+namespace {
+const QString kNumberColumn = QStringLiteral("Номер");
+
+// Names compare without regard to the case of A–Z only; other letters must match exactly.
+bool sameColumnName(const QString& a, const QString& b) {
+    if (a.isEmpty() || a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z')
+            x += 32;
+        if (y >= u'A' && y <= u'Z')
+            y += 32;
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void TStandardsMainForm::LoadBoxes() {
+    if (!FCurrentIsDimensional || !FBoxesQuery)
+        return;
+    const QString orderBy = FDialect->boxesOrderBy(FBoxSortField, FBoxSortAscending);
+    FBoxesQuery->close();
+    FBoxesQuery->setSql(FDialect->boxesList(orderBy));
+    const QString search = trimControl(FBoxSearch->text());
+    FBoxesQuery->setParam(QStringLiteral("sid"), FCurrentStandardId);
+    FBoxesQuery->setParam(QStringLiteral("q"), search);
+    FBoxesQuery->setParam(QStringLiteral("likeq"), QStringLiteral("%") + search + QStringLiteral("%"));
+    FBoxesQuery->open();
+    FGrid->setColumnHidden(0, true);
+    FitNumberColumn();
+    UpdateSelectedBox();
+}
+
+void TStandardsMainForm::BoxTitleClick(int column) {
+    if (column < 0 || !FBoxesQuery || !FBoxesQuery->active() || column >= FBoxesSource->columnCount())
+        return;
+    const QString name = FBoxesSource->columnName(column);
+    if (name == QLatin1String("Id"))
+        return;
+    if (sameColumnName(FBoxSortField, name)) {
+        FBoxSortAscending = !FBoxSortAscending;
+    } else {
+        FBoxSortField = name;
+        FBoxSortAscending = true;
+    }
+    LoadBoxes();
+    for (int c = 0; c < FBoxesSource->columnCount(); ++c)
+        FBoxesSource->setColumnTitle(c, FBoxesSource->columnName(c));
+    for (int c = 0; c < FBoxesSource->columnCount(); ++c)
+        if (sameColumnName(FBoxesSource->columnName(c), name))
+            FBoxesSource->setColumnTitle(c, FBoxesSource->columnName(c) + u' ' +
+                                                (FBoxSortAscending ? QStringLiteral("▲") : QStringLiteral("▼")));
+}
+
+void TStandardsMainForm::FitNumberColumn() {
+    if (FBoxesSource->columnCount() < 2 || !FBoxesQuery || !FBoxesQuery->active())
+        return;
+    const QFontMetrics metrics(FGrid->font()); // the data font, not the bold title font
+    int width = metrics.horizontalAdvance(FBoxesSource->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString()) + 28;
+    if (FBoxesQuery->hasCurrentRow()) {
+        const int bookmark = FBoxesQuery->getBookmark();
+        FBoxesQuery->disableControls();
+        const auto restore = qScopeGuard([&] {
+            if (FBoxesQuery->bookmarkValid(bookmark))
+                FBoxesQuery->gotoBookmark(bookmark);
+            FBoxesQuery->enableControls();
+        });
+        const DbField number = FBoxesQuery->fieldByName(kNumberColumn);
+        for (FBoxesQuery->first(); !FBoxesQuery->eof(); FBoxesQuery->next()) {
+            width = qMax(width, metrics.horizontalAdvance(number.displayText()) + 28);
+            if (width >= 180)
+                break; // the width is capped at 180: no row can change it now
+        }
+    }
+    FGrid->setColumnWidth(1, qBound(70, width, 180));
+}

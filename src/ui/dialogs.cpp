@@ -1,0 +1,70 @@
+#include "dialogs.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+
+namespace Dialogs {
+
+Hooks& hooks() {
+    static Hooks h;
+    return h;
+}
+
+namespace {
+void message(QWidget* parent, QMessageBox::Icon icon, const QString& iconName, const QString& text) {
+    if (hooks().message) {
+        hooks().message(iconName, text);
+        return;
+    }
+    QMessageBox box(icon, QStringLiteral("Veltara"), text, QMessageBox::Ok, parent);
+    if (!parent)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint); // above the splash window at start-up
+    box.exec();
+}
+} // namespace
+
+void showError(QWidget* parent, const QString& text) {
+    message(parent, QMessageBox::Critical, QStringLiteral("error"), text);
+}
+
+void showInformation(QWidget* parent, const QString& text) {
+    message(parent, QMessageBox::Information, QStringLiteral("information"), text);
+}
+
+QString qtFileFilter(const QString& filter) {
+    const qsizetype bar = filter.indexOf(u'|');
+    if (bar < 0)
+        return filter;
+    QString description = filter.left(bar).trimmed();
+    const qsizetype paren = description.lastIndexOf(u'(');
+    if (paren > 0)
+        description = description.left(paren).trimmed();
+    QString patterns = filter.mid(bar + 1);
+    patterns.replace(u';', u' ');
+    return description + QStringLiteral(" (") + patterns.simplified() + u')';
+}
+
+QString getOpenFileName(QWidget* parent, const QString& filter) {
+    const QString qtFilter = qtFileFilter(filter);
+    if (hooks().openFileName)
+        return hooks().openFileName(qtFilter);
+    return QFileDialog::getOpenFileName(parent, QString(), QString(), qtFilter);
+}
+
+void openUrl(const QUrl& url) {
+    if (hooks().openUrl) {
+        hooks().openUrl(url);
+        return;
+    }
+    QDesktopServices::openUrl(url);
+}
+
+bool startDetached(const QString& program, const QStringList& arguments, const QString& workingFolder) {
+    if (hooks().startDetached)
+        return hooks().startDetached(program, arguments, workingFolder);
+    return QProcess::startDetached(program, arguments, workingFolder);
+}
+
+} // namespace Dialogs

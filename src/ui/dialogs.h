@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+
+class QWidget;
+
+// Everything that leaves the window for the desktop — message boxes, the file-open dialog,
+// opening an address or a document, starting a tool — goes through here, so tests can answer
+// in place of a user and see what would have been opened.
+namespace Dialogs {
+
+// Message box with the error icon, caption "Veltara" and one OK button.
+void showError(QWidget* parent, const QString& text);
+// Message box with the information icon and one OK button.
+void showInformation(QWidget* parent, const QString& text);
+// File-open dialog with a filter written as "description|patterns" (patterns split by ';').
+// Returns the chosen file, or an empty text when the user cancelled.
+QString getOpenFileName(QWidget* parent, const QString& filter);
+// Opens an address or a document with the desktop's associated program.
+void openUrl(const QUrl& url);
+// Starts a program detached, with its own arguments and working folder; no shell is involved.
+bool startDetached(const QString& program, const QStringList& arguments, const QString& workingFolder);
+
+// The filter for Qt's file dialog: "Excel (*.xlsx;*.xls)|*.xlsx;*.xls" -> "Excel (*.xlsx *.xls)".
+QString qtFileFilter(const QString& filter);
+
+// Test seams: when set, they answer instead of the real dialog or desktop.
+struct Hooks {
+    std::function<void(const QString& icon, const QString& text)> message;
+    std::function<QString(const QString& qtFilter)> openFileName;
+    std::function<void(const QUrl&)> openUrl;
+    std::function<bool(const QString&, const QStringList&, const QString&)> startDetached;
+};
+Hooks& hooks();
+
+} // namespace Dialogs

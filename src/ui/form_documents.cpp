@@ -1,0 +1,116 @@
+// The document view: the embedded PDF viewer or its hint, attaching a PDF, the source link.
+#include "app/errors.h"
+#include "app/startup_log.h"
+#include "db/db_connection.h"
+#include "db/sql_dialect.h"
+#include "dialogs.h"
+#include "documents/pdf_store.h"
+#include "documents/source_link.h"
+#include "main_form.h"
+
+#include <QFileInfo>
+#include <QLabel>
+
+namespace {
+QString noPdfHint() {
+    return QStringLiteral("PDF для выбранного ГОСТа пока не прикреплен.\r\n"
+                          "Используйте кнопку «Прикрепить PDF» или откройте официальный источник.");
+}
+
+QString notEmbeddedHint() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("Windows не смог встроить просмотр этого PDF.\r\n"
+                          "Щелкните здесь, чтобы открыть документ в установленной программе просмотра.");
+#else
+    return QStringLiteral("Не удалось встроить просмотр этого PDF.\r\n"
+                          "Щелкните здесь, чтобы открыть документ в установленной программе просмотра.");
+#endif
+}
+} // namespace
+
+void TStandardsMainForm::ShowPdf() {
+    UnloadPdfPreview();
+    QString hint = noPdfHint();
+    if (!FCurrentPdfPath.isEmpty()) {
+        const QString file = resolveStoredPdfPath(FCurrentPdfPath);
+        if (QFileInfo(file).isFile()) {
+            if (TryEmbedPdfPreview(file)) {
+                FDocumentHint->hide();
+                return;
+            }
+            hint = notEmbeddedHint();
+        }
+    }
+    FDocumentHint->setText(hint);
+    FDocumentHint->show();
+    FDocumentHint->raise();
+}
+
+bool TStandardsMainForm::TryEmbedPdfPreview(const QString& fullPath) {
+    for (const PdfPreviewCandidate& candidate : pdfPreviewCandidates()) {
+        try {
+            FPdfPreview = candidate.create(FPdfPanel, fullPath);
+            FPdfPreview->setRect(FPdfPanel->rect());
+            return true;
+        } catch (const std::exception& e) {
+            FPdfPreview.reset();
+            const FailureText failure = describeFailure(e);
+            StartupLog::append(QStringLiteral("PDF preview ") + candidate.identifier +
+                               QStringLiteral(": ") + failure.kind + QStringLiteral(": ") + failure.message);
+        }
+    }
+    return false;
+}
+
+void TStandardsMainForm::UnloadPdfPreview() {
+    if (!FPdfPreview)
+        return;
+    try {
+        FPdfPreview->unload();
+    } catch (...) {
+        // A viewer that fails to unload is dropped all the same.
+    }
+    FPdfPreview.reset();
+}
+
+void TStandardsMainForm::PdfPanelResize() {
+    if (!FPdfPreview)
+        return;
+    try {
+        FPdfPreview->setRect(FPdfPanel->rect());
+    } catch (...) {
+        UnloadPdfPreview();
+    }
+}
+
+void TStandardsMainForm::DocumentHintClick() {
+    if (FCurrentPdfPath.isEmpty()) {
+        OpenSource();
+        return;
+    }
+    const QString file = resolveStoredPdfPath(FCurrentPdfPath);
+    if (QFileInfo(file).isFile())
+        Dialogs::openUrl(QUrl::fromLocalFile(file));
+}
+
+void TStandardsMainForm::AttachPdf() {
+    if (FCurrentStandardId <= 0) {
+        Dialogs::showInformation(this, QStringLiteral("Выберите ГОСТ в списке."));
+        return;
+    }
+    const QString source = Dialogs::getOpenFileName(this, QStringLiteral("PDF (*.pdf)|*.pdf"));
+    if (source.isEmpty())
+        return;
+    if (!FConnection || !FDialect)
+        throw DatabaseError(QStringLiteral("Нет подключения к базе данных"));
+    const QString stored = storedPdfPath(FCurrentStandardId);
+    copyPdfIntoStore(source, FCurrentStandardId);
+    FConnection->execSql(FDialect->attachPdf(), {stored, FCurrentStandardId});
+    FCurrentPdfPath = stored;
+    ShowPdf();
+}
+
+void TStandardsMainForm::OpenSource() {
+    Dialogs::openUrl(sourceAddress(FCurrentSourceUrl, FTitle->text(), FSettings.catalogSearchHost,
+                                   FSettings.protectedViewerHost));
+}

@@ -1,0 +1,74 @@
+// Handing the selected box on: picker output and the external tools.
+#include "app/command_line.h"
+#include "app/errors.h"
+#include "app/program_folder.h"
+#include "db/db_query.h"
+#include "dialogs.h"
+#include "handoff/picker_output.h"
+#include "main_form.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+void TStandardsMainForm::SelectBoxClick() {
+    if (!FPickerMode || SelectedJson() == "{}")
+        return;
+    try {
+        WriteSelectedJson(FPickerOutputPath);
+        close();
+    } catch (const std::exception& e) {
+        Dialogs::showError(this, QStringLiteral("Не удалось передать выбранный ящик:\r\n") +
+                                     describeFailure(e).message);
+    }
+}
+
+void TStandardsMainForm::WriteSelectedJson(const QString& path) {
+    writeSelectedJsonFile(path, SelectedJson());
+}
+
+void TStandardsMainForm::LoadIntegrations() {
+    FIntegrations = loadIntegrationSettings(programPath(QStringLiteral("integrations.ini")));
+    qDeleteAll(FIntegrationButtons);
+    FIntegrationButtons.clear();
+    for (int i = 0; i < FIntegrations.size(); ++i) {
+        auto* b = new QPushButton(FIntegrations[i].Caption, FIntegrationPanel);
+        b->setObjectName(QStringLiteral("BIntegration%1").arg(i));
+        b->setGeometry(0, 2 + 34 * i, 286, 30);
+        b->setProperty("tag", i);
+        b->hide();
+        connect(b, &QPushButton::clicked, this, [this, b] { handle([this, b] { IntegrationClick(b); }); });
+        FIntegrationButtons.append(b);
+    }
+}
+
+void TStandardsMainForm::UpdateIntegrationButtons() {
+    for (int i = 0; i < FIntegrations.size() && i < FIntegrationButtons.size(); ++i) {
+        const bool visible = !FPickerMode && FCurrentIsDimensional && FBoxesQuery &&
+                             FBoxesQuery->hasCurrentRow() &&
+                             toolExecutableExists(FIntegrations[i].Executable);
+        FIntegrationButtons[i]->setVisible(visible);
+    }
+}
+
+void TStandardsMainForm::IntegrationClick(QObject* sender) {
+    const int index = sender->property("tag").toInt();
+    if (index < 0 || index >= FIntegrations.size())
+        return;
+    const TIntegration tool = FIntegrations[index];
+    const QString jsonPath = dataFilePath(QStringLiteral("selected-box.json"));
+    WriteSelectedJson(jsonPath);
+    if (!FBoxesQuery || !FBoxesQuery->hasCurrentRow())
+        return;
+    ToolValues values;
+    values.jsonPath = QFileInfo(jsonPath).absoluteFilePath();
+    values.length = FBoxesQuery->fieldByName(QStringLiteral("Длина, мм")).asFloat();
+    values.width = FBoxesQuery->fieldByName(QStringLiteral("Ширина, мм")).asFloat();
+    values.height = FBoxesQuery->fieldByName(QStringLiteral("Высота, мм")).asFloat();
+    values.gost = FTitle->text();
+    values.number = FBoxesQuery->fieldByName(QStringLiteral("Номер")).asString();
+    const QString parameters = buildToolParameters(tool.Arguments, values);
+    // The tool receives exactly the arguments a Windows tool would get from this command line.
+    Dialogs::startDetached(tool.Executable, splitWindowsCommandLine(parameters),
+                           QFileInfo(tool.Executable).absolutePath());
+}

@@ -1,0 +1,53 @@
+// The current box: its blank labels and the selected-box document.
+#include "boxes_model.h"
+#include "db/db_query.h"
+#include "handoff/box_blank.h"
+#include "handoff/selected_box_json.h"
+#include "main_form.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+SelectedBox currentBox(const DbQuery& q, const QString& designation) {
+    SelectedBox box;
+    box.number = q.fieldByName(QStringLiteral("Номер")).asString();
+    box.length = q.fieldByName(QStringLiteral("Длина, мм")).asFloat();
+    box.width = q.fieldByName(QStringLiteral("Ширина, мм")).asFloat();
+    box.height = q.fieldByName(QStringLiteral("Высота, мм")).asFloat();
+    box.designation = designation;
+    return box;
+}
+} // namespace
+
+void TStandardsMainForm::UpdateSelectedBox() {
+    // Keep the grid's current row on the query's current row.
+    if (FBoxesQuery && FBoxesQuery->hasCurrentRow() &&
+        FGrid->currentIndex().row() != FBoxesQuery->currentRow())
+        FGrid->setCurrentIndex(FBoxesSource->index(FBoxesQuery->currentRow(), 1));
+
+    if (!FBoxesQuery || !FBoxesQuery->hasCurrentRow()) {
+        setSelectedJson(kEmptySelectedJson);
+        FBlank->setText(QStringLiteral("Выберите ящик"));
+        FBlank->adjustSize();
+        BSelectBox->setEnabled(false);
+        UpdateIntegrationButtons();
+        return;
+    }
+    const SelectedBox box = currentBox(*FBoxesQuery, FTitle->text());
+    FBlank->setText(blankLabelText(box));
+    FBlank->adjustSize();
+    FArea->setText(areaLabelText(box));
+    FArea->adjustSize();
+    setSelectedJson(buildSelectedBoxJson(box));
+    BSelectBox->setVisible(FPickerMode && FCurrentIsDimensional);
+    BSelectBox->setEnabled(SelectedJson() != kEmptySelectedJson);
+    UpdateIntegrationButtons();
+}
+
+QByteArray TStandardsMainForm::BuildSelectedBoxJson() const {
+    if (!FBoxesQuery || !FBoxesQuery->hasCurrentRow())
+        return kEmptySelectedJson;
+    return buildSelectedBoxJson(currentBox(*FBoxesQuery, FTitle->text()));
+}

@@ -1,0 +1,100 @@
+// The standards list: groups with header rows, search, filter and sort.
+#include "db/db_query.h"
+#include "db/script_text.h"
+#include "db/sql_dialect.h"
+#include "main_form.h"
+#include "standards_list_box.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+
+namespace {
+const QString kDimensionalHeader = QStringLiteral("──── РАЗМЕРНЫЕ ГОСТЫ ────");
+const QString kDocumentHeader = QStringLiteral("──── НЕРАЗМЕРНЫЕ ГОСТЫ ────");
+
+// Row text: "▦ " or "PDF ", then "ГОСТ ", the code, " — " and the title.
+QString standardRowText(bool dimensional, const QString& code, const QString& title) {
+    return (dimensional ? QStringLiteral("▦ ") : QStringLiteral("PDF ")) + QStringLiteral("ГОСТ ") +
+           code + QStringLiteral(" — ") + title;
+}
+} // namespace
+
+void TStandardsMainForm::LoadStandards() {
+    if (FBoxesQuery)
+        FBoxesQuery->close();
+    FList->setUpdatesEnabled(false);
+    const auto endUpdate = qScopeGuard([this] { FList->setUpdatesEnabled(true); });
+    FList->clear();
+    FStandardIds.clear();
+    if (!FStandardsQuery)
+        return; // the catalogue did not open at start-up: nothing to list
+    FStandardsQuery->close();
+    FStandardsQuery->setSql(FDialect->standardsList(FStandardsSortAscending));
+    const QString search = trimControl(FSearch->text());
+    const int filter = FFilter.toInt(); // text that is no number counts as 0
+    FStandardsQuery->setParam(QStringLiteral("q"), search);
+    FStandardsQuery->setParam(QStringLiteral("likeq"), QStringLiteral("%") + search + QStringLiteral("%"));
+    FStandardsQuery->setParam(QStringLiteral("f"), filter);
+    FStandardsQuery->open();
+    const auto closeQuery = qScopeGuard([this] { FStandardsQuery->close(); });
+
+    QStringList rows;
+    int lastGroup = -1;
+    const int idColumn = FStandardsQuery->fieldIndex(QStringLiteral("Id"));
+    const DbField code = FStandardsQuery->fieldByName(QStringLiteral("Code"));
+    const DbField title = FStandardsQuery->fieldByName(QStringLiteral("Title"));
+    const DbField dimensional = FStandardsQuery->fieldByName(QStringLiteral("IsDimensional"));
+    rows.reserve(FStandardsQuery->recordCount() + 2);
+    for (FStandardsQuery->first(); !FStandardsQuery->eof(); FStandardsQuery->next()) {
+        const int group = dimensional.asBoolean() ? 1 : 0;
+        if (filter == 0 && group != lastGroup) {
+            rows.append(group == 1 ? kDimensionalHeader : kDocumentHeader);
+            FStandardIds.append(0);
+            lastGroup = group;
+        }
+        rows.append(standardRowText(group == 1, code.asString(), title.asString()));
+        FStandardIds.append(FStandardsQuery->value(FStandardsQuery->currentRow(), idColumn).toInt());
+    }
+    FList->addItems(rows);
+
+    for (qsizetype i = 0; i < FStandardIds.size(); ++i) {
+        if (FStandardIds[i] > 0) {
+            FList->setCurrentRow(static_cast<int>(i));
+            ShowSelectedStandard();
+            break;
+        }
+    }
+}
+
+void TStandardsMainForm::ShowSelectedStandard() {
+    int row = FList->currentRow();
+    if (row < 0 || row >= FStandardIds.size())
+        return;
+    if (FStandardIds[row] <= 0) {
+        int found = -1;
+        for (int i = row + 1; i < FStandardIds.size() && found < 0; ++i)
+            if (FStandardIds[i] > 0)
+                found = i;
+        for (int i = row - 1; i >= 0 && found < 0; --i)
+            if (FStandardIds[i] > 0)
+                found = i;
+        if (found < 0)
+            return;
+        row = found;
+        FList->setCurrentRow(row);
+    }
+    LoadStandard(FStandardIds[row]);
+}
+
+void TStandardsMainForm::ToggleStandardsSort() {
+    FStandardsSortAscending = !FStandardsSortAscending;
+    FStandardsHeader->setText(QStringLiteral("ГОСТ / Наименование ") +
+                              (FStandardsSortAscending ? QStringLiteral("▲") : QStringLiteral("▼")));
+    LoadStandards();
+}
+
+void TStandardsMainForm::FilterClick(QObject* sender) {
+    FFilter = QString::number(sender->property("tag").toInt());
+    LoadStandards();
+}

@@ -1,0 +1,189 @@
+// The window's controls as they are built: texts, places, visibility, anchoring, splitter.
+#include "test_support.h"
+#include "ui/dialogs.h"
+#include "ui/main_form.h"
+#include "ui/standards_list_box.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QTest>
+
+class TestMainWindowLayout : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void initialControls();
+    void geometry();
+    void headerStaysRightAnchored();
+    void splitterKeepsListBetween240And620();
+    void pickerModeMakesRoomForTheList();
+    void fontRendersCyrillic();
+
+private:
+    // A window whose catalogue step failed shows the controls exactly as they were built.
+    std::unique_ptr<TStandardsMainForm> builtWindow(const QStringList& args = {});
+    std::unique_ptr<TempProgramFolder> m_folder;
+};
+
+void TestMainWindowLayout::init() {
+    TStandardsMainForm::s_apiPort = 0;
+    Dialogs::hooks().message = [](const QString&, const QString&) {};
+    m_folder = std::make_unique<TempProgramFolder>();
+}
+
+void TestMainWindowLayout::cleanup() {
+    Dialogs::hooks() = {};
+    m_folder.reset();
+}
+
+std::unique_ptr<TStandardsMainForm> TestMainWindowLayout::builtWindow(const QStringList& args) {
+    m_folder->remove("sql/schema.sqlite.sql");
+    auto form = std::make_unique<TStandardsMainForm>(nullptr, args);
+    form->show();
+    QTest::qWaitForWindowExposed(form.get());
+    return form;
+}
+
+void TestMainWindowLayout::initialControls() {
+    auto form = builtWindow();
+    struct Expect {
+        const char* name;
+        QString text;
+        bool visible;
+    };
+    const Expect expected[] = {
+        {"FTitle", "Veltara", true},
+        {"FSubtitle", "SQLite • типоразмеры • FEFCO 0201 • PDF", true},
+        {"FApiState", "JSON API запускается…", true},
+        {"BAll", "Все", true},
+        {"BDimensional", "Размерные", true},
+        {"BDocuments", "Документы", true},
+        {"FStandardsHeader", "ГОСТ / Наименование ▲", true},
+        {"BSelectBox", "Выбрать ящик", false},
+        {"BViewSizes", "Размеры", true},
+        {"BViewPdf", "PDF", true},
+        {"FBlank", "Выберите ящик", true},
+        {"FArea", "FEFCO 0201: [2 × (L + B) + 40] × (H + B)", true},
+        {"FDocumentHint",
+         "PDF для выбранного ГОСТа пока не прикреплен.\r\nИспользуйте кнопку «Прикрепить PDF» или откройте официальный источник.",
+         false},
+        {"BSource", "Источник", true},
+        {"BPdf", "Прикрепить PDF", true},
+        {"BImport", "Импорт Excel", true},
+    };
+    for (const Expect& e : expected) {
+        auto* w = form->findChild<QWidget*>(e.name);
+        QVERIFY2(w, e.name);
+        const QString text = qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text()
+                                                      : qobject_cast<QPushButton*>(w)->text();
+        QCOMPARE(text, e.text);
+        QVERIFY2(w->isHidden() != e.visible, e.name);
+    }
+    for (const char* name : {"FList", "FGrid", "FContent", "FGridPanel", "FPdfPanel", "FToolbar",
+                             "FIntegrationPanel", "FFormulaPanel", "FMainSplitter", "FSearch", "FBoxSearch"})
+        QVERIFY2(form->findChild<QWidget*>(name) && !form->findChild<QWidget*>(name)->isHidden(), name);
+    QVERIFY(form->FViewToolbar->isHidden());
+    QCOMPARE(form->FSearch->placeholderText(), QStringLiteral("Поиск по номеру или названию"));
+    QCOMPARE(form->FBoxSearch->placeholderText(), QStringLiteral("Поиск ящика"));
+    QCOMPARE(form->FMainSplitter->handle(1)->toolTip(), QStringLiteral("Изменить ширину списка ГОСТов"));
+    QCOMPARE(form->BAll->property("tag").toInt(), 0);
+    QCOMPARE(form->BDocuments->property("tag").toInt(), 2);
+    QCOMPARE(form->BViewPdf->property("tag").toInt(), 1);
+    QVERIFY(form->BSelectBox->font().bold());
+    QVERIFY(form->FTitle->font().bold());
+    QCOMPARE(form->FTitle->font().pointSize(), 20);
+    QCOMPARE(form->FBlank->font().pointSize(), 12);
+    QCOMPARE(form->FList->count(), 0);
+    QCOMPARE(form->FGrid->model()->rowCount(), 0);
+    QCOMPARE(form->windowTitle(), QStringLiteral("Veltara"));
+    QCOMPARE(form->size(), QSize(1280, 800));
+    QCOMPARE(form->palette().color(QPalette::Window), QColor(0xEF, 0xF4, 0xF6));
+}
+
+void TestMainWindowLayout::geometry() {
+    auto form = builtWindow();
+    QCOMPARE(form->FHeaderPanel->height(), 76);
+    QCOMPARE(form->FHeaderPanel->width(), form->width());
+    QCOMPARE(form->FTitle->pos(), QPoint(28, 14));
+    QCOMPARE(form->FSubtitle->pos(), QPoint(30, 48));
+    QCOMPARE(form->BAll->geometry(), QRect(0, 7, 70, 28));
+    QCOMPARE(form->BDimensional->geometry(), QRect(74, 7, 105, 28));
+    QCOMPARE(form->BDocuments->geometry(), QRect(183, 7, 103, 28));
+    QCOMPARE(form->BSelectBox->geometry(), QRect(0, 2, 286, 34));
+    QCOMPARE(form->FListPanel->width(), 315);
+    QCOMPARE(form->FSearch->height(), 32);
+    QCOMPARE(form->FToolbar->height(), 42);
+    QCOMPARE(form->FStandardsHeader->height(), 26);
+    QCOMPARE(form->FIntegrationPanel->height(), 176);
+    QCOMPARE(form->FSearch->geometry().topLeft(), QPoint(14, 14));
+    QCOMPARE(form->FMainSplitter->handleWidth(), 9);
+    QCOMPARE(form->FFormulaPanel->height(), 86);
+    QCOMPARE(form->FBlank->pos(), QPoint(22, 16));
+    QCOMPARE(form->FArea->pos(), QPoint(22, 46));
+    QCOMPARE(form->BViewSizes->geometry(), QRect(20, 8, 110, 28));
+    QCOMPARE(form->BViewPdf->geometry(), QRect(136, 8, 110, 28));
+}
+
+void TestMainWindowLayout::headerStaysRightAnchored() {
+    auto form = builtWindow();
+    for (int width : {1280, 1600, 1000}) {
+        form->resize(width, 800);
+        QTRY_COMPARE(form->FHeaderPanel->width(), width);
+        QCOMPARE(form->BSource->geometry(), QRect(width - 120, 8, 100, 32));
+        QCOMPARE(form->BPdf->geometry(), QRect(width - 240, 8, 112, 32));
+        QCOMPARE(form->BImport->geometry(), QRect(width - 370, 8, 122, 32));
+        QCOMPARE(form->FApiState->geometry(), QRect(width - 320, 48, 300, 20));
+        QCOMPARE(form->FListPanel->width(), 315); // widening gives the room to the content
+    }
+}
+
+void TestMainWindowLayout::splitterKeepsListBetween240And620() {
+    auto form = builtWindow();
+    QWidget* handle = form->FMainSplitter->handle(1);
+    const auto drag = [&](int dx) {
+        const QPoint start(4, handle->height() / 2);
+        QTest::mousePress(handle, Qt::LeftButton, {}, start);
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(dx, 0)), handle->mapToGlobal(QPointF(start + QPoint(dx, 0))),
+                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        // Live resize: the list follows the drag before the button is released.
+        const int during = form->FListPanel->width();
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(dx, 0));
+        return during;
+    };
+    QCOMPARE(drag(100), 415);
+    QCOMPARE(form->FListPanel->width(), 415);
+    drag(-400);
+    QCOMPARE(form->FListPanel->width(), 240);
+    QVERIFY(form->FListPanel->isVisible());
+    drag(900);
+    QCOMPARE(form->FListPanel->width(), 620);
+    QVERIFY(form->FContent->width() >= 240);
+}
+
+void TestMainWindowLayout::pickerModeMakesRoomForTheList() {
+    auto normal = builtWindow();
+    const int normalListHeight = normal->FList->height();
+    normal.reset();
+    m_folder = std::make_unique<TempProgramFolder>();
+    auto picker = builtWindow({"--select-box-json", "out.json"});
+    QCOMPARE(picker->FIntegrationPanel->height(), 42);
+    QCOMPARE(picker->FList->height(), normalListHeight + 134);
+    QCOMPARE(picker->windowTitle(), QStringLiteral("Veltara — выбор ящика"));
+}
+
+void TestMainWindowLayout::fontRendersCyrillic() {
+    auto form = builtWindow();
+    QCOMPARE(form->font().pointSize(), 10);
+    const QFontMetrics metrics(form->FList->font());
+    for (const QChar c : QStringLiteral("ГОСТЯщ№×▲"))
+        QVERIFY2(metrics.inFont(c), qPrintable(QString(c)));
+}
+
+QTEST_MAIN(TestMainWindowLayout)
+#include "tst_main_window_layout.moc"

@@ -1,0 +1,153 @@
+// Start-up and shut-down order as the start-up log records it.
+#include "app/entry.h"
+#include "test_support.h"
+#include "ui/dialogs.h"
+#include "ui/main_form.h"
+#include "ui/standards_list_box.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTest>
+
+namespace {
+const QByteArray kBom = "\xEF\xBB\xBF";
+
+QByteArray logBytes(const QStringList& lines) {
+    QByteArray bytes = kBom;
+    for (const QString& l : lines)
+        bytes += l.toUtf8() + "\r\n";
+    return bytes;
+}
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void firstStartSeedsThenCleanStartLogsExactly();
+    void pickerStartsWithoutSplashIntegrationsOrApi_data();
+    void pickerStartsWithoutSplashIntegrationsOrApi();
+    void missingSchemaScript();
+    void apiPortTaken();
+    void deletedLogIsRecreatedWithoutMark();
+    void unwritableProgramFolderEndsStartUp();
+
+private:
+    QStringList m_messages;
+};
+
+void TestStartup::init() {
+    TStandardsMainForm::s_apiPort = 0;
+    m_messages.clear();
+    Dialogs::hooks().message = [this](const QString& icon, const QString& text) { m_messages << icon + ": " + text; };
+}
+
+void TestStartup::cleanup() { Dialogs::hooks() = {}; }
+
+void TestStartup::firstStartSeedsThenCleanStartLogsExactly() {
+    TempProgramFolder folder;
+    startMainWindow({}, 0).reset();
+    const QStringList first = startupLogLines(folder);
+    QCOMPARE(first.mid(0, 4), (QStringList{"Начало запуска", "Интерфейс создан", "Подключение к SQLite",
+                                           "Проверка начальных данных"}));
+    QVERIFY(first[4].startsWith("JSON прочитан: "));
+    QCOMPARE(first.mid(5), (QStringList{"JSON разобран", "Стандартов в JSON: 16", "SQLite подключен",
+                                        "Главное окно подготовлено",
+                                        "Главная форма создана, завершается заставка", "Заставка закрыта"}));
+
+    // A second start on the filled catalogue leaves only its own lines, byte for byte.
+    auto form = startMainWindow({}, 0);
+    QCOMPARE(readAll(folder.file("startup.log")),
+             logBytes({"Начало запуска", "Интерфейс создан", "Подключение к SQLite", "Проверка начальных данных",
+                       "SQLite подключен", "Главное окно подготовлено",
+                       "Главная форма создана, завершается заставка", "Заставка закрыта"}));
+    QVERIFY(m_messages.isEmpty());
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->windowTitle(), QStringLiteral("Veltara"));
+    QVERIFY(form->FApiState->text().startsWith("JSON API: http://127.0.0.1:"));
+}
+
+void TestStartup::pickerStartsWithoutSplashIntegrationsOrApi_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("pickerMode");
+    QTest::newRow("picker") << QStringList{"--select-box-json=out.json"} << true;
+    QTest::newRow("bare switch: normal start without splash") << QStringList{"--select-box-json"} << false;
+}
+
+void TestStartup::pickerStartsWithoutSplashIntegrationsOrApi() {
+    QFETCH(QStringList, args);
+    QFETCH(bool, pickerMode);
+    TempProgramFolder folder;
+    auto form = startMainWindow(args, 0);
+    const QStringList log = startupLogLines(folder);
+    QCOMPARE(log.last(), QStringLiteral("Главное окно подготовлено"));
+    QCOMPARE(form->FPickerMode, pickerMode);
+    QCOMPARE(bool(form->FHttp), !pickerMode);
+    QCOMPARE(form->FIntegrations.isEmpty(), pickerMode);
+    QCOMPARE(form->FFilter, pickerMode ? QStringLiteral("1") : QStringLiteral("0"));
+    if (pickerMode) {
+        QCOMPARE(form->windowTitle(), QStringLiteral("Veltara — выбор ящика"));
+        QCOMPARE(form->FApiState->text(), QStringLiteral("Режим выбора для внешней программы"));
+    }
+}
+
+void TestStartup::missingSchemaScript() {
+    TempProgramFolder folder;
+    folder.remove("sql/schema.sqlite.sql");
+    auto form = startMainWindow({}, 0);
+    QCOMPARE(startupLogLines(folder),
+             (QStringList{"Начало запуска", "Интерфейс создан", "Подключение к SQLite",
+                          "ОШИБКА: Exception: Не найден sql\\schema.sqlite.sql",
+                          "Главная форма создана, завершается заставка", "Заставка закрыта"}));
+    QCOMPARE(m_messages, QStringList{"error: Не удалось открыть справочник:\r\nНе найден sql\\schema.sqlite.sql"});
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->FList->count(), 0);
+    QCOMPARE(form->FTitle->text(), QStringLiteral("Veltara"));
+    QCOMPARE(form->FSubtitle->text(), QStringLiteral("SQLite • типоразмеры • FEFCO 0201 • PDF"));
+    QCOMPARE(form->FApiState->text(), QStringLiteral("JSON API запускается…"));
+    QVERIFY(!form->FHttp);
+
+    // Controls that need the catalogue fail as actions of their own, never crash.
+    QTest::mouseClick(form->BDimensional, Qt::LeftButton);
+    QCOMPARE(form->FList->count(), 0);
+}
+
+void TestStartup::apiPortTaken() {
+    TempProgramFolder folder;
+    QTcpServer occupant;
+    QVERIFY(occupant.listen(QHostAddress::LocalHost));
+    TStandardsMainForm::s_apiPort = occupant.serverPort();
+    TStandardsMainForm form(nullptr, QStringList{});
+    const QStringList log = startupLogLines(folder);
+    QVERIFY2(log.last().startsWith("ОШИБКА: HttpServerError: "), qPrintable(log.last()));
+    QVERIFY(!log.contains("Главное окно подготовлено"));
+    QCOMPARE(form.FApiState->text(), QStringLiteral("JSON API запускается…"));
+    QVERIFY(form.FList->count() > 0); // the list was loaded before the API failed
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY(m_messages[0].startsWith("error: Не удалось открыть справочник:\r\n"));
+}
+
+void TestStartup::deletedLogIsRecreatedWithoutMark() {
+    TempProgramFolder folder;
+    TStandardsMainForm form(nullptr, QStringList{});
+    folder.remove("startup.log");
+    // A PDF that cannot be shown writes a line of its own later on.
+    folder.write("data/pdfs/broken.pdf", "not a pdf");
+    form.FCurrentPdfPath = "data/pdfs/broken.pdf";
+    form.ShowPdf();
+    const QByteArray bytes = readAll(folder.file("startup.log"));
+    QVERIFY(!bytes.startsWith(kBom));
+    QVERIFY(bytes.startsWith("PDF preview QtPdf: "));
+    QVERIFY(bytes.endsWith("\r\n"));
+}
+
+void TestStartup::unwritableProgramFolderEndsStartUp() {
+    TempProgramFolder folder;
+    QDir().mkpath(folder.file("startup.log")); // a folder where the log file should be
+    QVERIFY_THROWS_EXCEPTION(std::exception, startMainWindow({}, 0));
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
