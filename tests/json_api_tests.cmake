@@ -1,1 +1,2 @@
-# Tests of the local JSON API server.
+# Tests of the local JSON API server: a real HTTP client against the real server on a free port.
+veltara_test(tst_json_api)

@@ -1,0 +1,526 @@
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/basic_parser.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+
+#include "json_api_server.h"
+
+#include "app/errors.h"
+#include "selected_box_json.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+
+namespace {
+
+using Executor = net::io_context::executor_type;
+using Stream = beast::basic_stream<tcp, Executor, beast::unlimited_rate_policy>;
+
+// Answers are written from these pieces; only the Date, the length and the connection line
+// change from one answer to the next.
+#define VELTARA_JSON_FIELDS                                                                        \
+    "Content-Type: application/json; charset=utf-8\r\n"                                            \
+    "Access-Control-Allow-Origin: *\r\n"
+constexpr std::string_view kOkJson = "HTTP/1.1 200 OK\r\n" VELTARA_JSON_FIELDS;
+constexpr std::string_view kNotFoundJson = "HTTP/1.1 404 Not Found\r\n" VELTARA_JSON_FIELDS;
+#undef VELTARA_JSON_FIELDS
+constexpr std::string_view kOkEmpty = "HTTP/1.1 200 OK\r\n";
+constexpr std::string_view kBadRequest = "HTTP/1.1 400 Bad Request\r\n";
+constexpr std::string_view kBodyTooLarge = "HTTP/1.1 413 Payload Too Large\r\n";
+constexpr std::string_view kHeaderTooLarge = "HTTP/1.1 431 Request Header Fields Too Large\r\n";
+constexpr std::string_view kServerError = "HTTP/1.1 500 Internal Server Error\r\n";
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+constexpr std::string_view kNotFoundBody = R"({"error":"not found"})";
+
+constexpr std::string_view kHealthPath = "/api/health";
+constexpr std::string_view kSelectedBoxPath = "/api/selected-box";
+
+// After an answer that ends the connection, the client's unread bytes are drained for this
+// long so that closing does not reset the connection before the client has read the answer.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+// Pause before accepting again after the system refused a connection (e.g. out of descriptors).
+constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(100);
+
+enum class Answer : std::uint8_t { Health, SelectedBox, NotFound, EmptyOk };
+
+constexpr char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = asciiLower(c);
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// The route of a request target: the path without its query, percent-decoded, compared with the
+// routes ignoring the case of A-Z only. Decoding stops as soon as the path is longer than the
+// longest route, so no target costs more than a few bytes of stack.
+Answer routeOf(std::string_view target) {
+    if (target.empty() || target.front() != '/') {
+        // absolute form "http://host/path"
+        const auto scheme = target.find("://");
+        if (scheme == std::string_view::npos)
+            return Answer::NotFound;
+        const auto path = target.find('/', scheme + 3);
+        target = path == std::string_view::npos ? std::string_view("/") : target.substr(path);
+    }
+    target = target.substr(0, target.find_first_of("?#"));
+
+    std::array<char, kSelectedBoxPath.size()> path;
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < target.size(); ++i) {
+        char c = target[i];
+        if (c == '%' && i + 2 < target.size()) {
+            const int high = hexValue(target[i + 1]);
+            const int low = hexValue(target[i + 2]);
+            if (high >= 0 && low >= 0) {
+                c = char(high * 16 + low);
+                i += 2;
+            }
+        }
+        if (size == path.size())
+            return Answer::NotFound;
+        path[size++] = asciiLower(c);
+    }
+    const std::string_view decoded(path.data(), size);
+    if (decoded == kHealthPath)
+        return Answer::Health;
+    if (decoded == kSelectedBoxPath)
+        return Answer::SelectedBox;
+    return Answer::NotFound;
+}
+
+// The "Date: ...\r\n" line, formatted at most once a second per thread and without the C
+// locale (the program may set a Russian one).
+std::string_view dateLine() {
+    struct Cache {
+        std::int64_t second = -1;
+        std::array<char, 48> text{};
+        std::size_t size = 0;
+    };
+    thread_local Cache cache;
+    using namespace std::chrono;
+    const auto now = floor<seconds>(system_clock::now());
+    const std::int64_t second = now.time_since_epoch().count();
+    if (second != cache.second) {
+        static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+        static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        const auto day = floor<days>(now);
+        const year_month_day date(day);
+        const hh_mm_ss time(now - day);
+        const int size = std::snprintf(
+            cache.text.data(), cache.text.size(), "Date: %s, %02u %s %04d %02d:%02d:%02d GMT\r\n",
+            kDays[weekday(day).c_encoding()], unsigned(date.day()),
+            kMonths[unsigned(date.month()) - 1], int(date.year()), int(time.hours().count()),
+            int(time.minutes().count()), int(time.seconds().count()));
+        cache.size = size > 0 ? std::min<std::size_t>(std::size_t(size), cache.text.size() - 1) : 0;
+        cache.second = second;
+    }
+    return {cache.text.data(), cache.size};
+}
+
+// Reads one request without storing it: the route and the method are decided as the request
+// line arrives, header fields other than those the parser itself needs are skipped, and a body
+// is counted against the limit and dropped. Nothing is allocated per request.
+class RequestParser final : public http::basic_parser<true> {
+public:
+    Answer answer = Answer::NotFound;
+    bool head = false;
+    bool http10 = false;
+    bool expectContinue = false;
+
+private:
+    void on_request_impl(http::verb method, beast::string_view, beast::string_view target,
+                         int version, beast::error_code&) override {
+        head = method == http::verb::head;
+        http10 = version < 11;
+        if (method == http::verb::get || method == http::verb::post || head)
+            answer = routeOf(std::string_view(target.data(), target.size()));
+        else
+            answer = Answer::EmptyOk;
+    }
+    void on_response_impl(int, beast::string_view, int, beast::error_code&) override {}
+    void on_field_impl(http::field name, beast::string_view, beast::string_view value,
+                       beast::error_code&) override {
+        if (name == http::field::expect && beast::iequals(value, "100-continue"))
+            expectContinue = true;
+    }
+    void on_header_impl(beast::error_code&) override {}
+    void on_body_init_impl(const boost::optional<std::uint64_t>&, beast::error_code&) override {}
+    std::size_t on_body_impl(beast::string_view body, beast::error_code&) override {
+        return body.size();
+    }
+    void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code&) override {}
+    std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view body,
+                                   beast::error_code&) override {
+        return body.size();
+    }
+    void on_finish_impl(beast::error_code&) override {}
+};
+
+// What every connection of one running server reads; outlives all connections.
+struct Shared {
+    SelectedDocumentProvider provider;
+    QByteArray health;
+    JsonApiLimits limits;
+};
+
+// One client connection: reads requests one after another (kept alive), answers each with a
+// header composed in a buffer of its own and a body that is not copied.
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(tcp::socket::rebind_executor<Executor>::other socket, const Shared& shared)
+        : m_stream(std::move(socket)), m_buffer(shared.limits.headerBytes + 4096),
+          m_shared(shared) {}
+
+    void start() {
+        beast::error_code ignored;
+        m_stream.socket().set_option(tcp::no_delay(true), ignored);
+        readRequest();
+    }
+
+private:
+    void readRequest() {
+        m_parser.emplace();
+        m_parser->header_limit(m_shared.limits.headerBytes);
+        m_parser->body_limit(m_shared.limits.bodyBytes);
+        m_stream.expires_after(m_shared.limits.requestTimeout);
+        http::async_read_header(
+            m_stream, m_buffer, *m_parser,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
+    }
+
+    void onHeader(beast::error_code ec) {
+        if (ec)
+            return fail(ec);
+        if (m_parser->is_done())
+            return answer();
+        if (!m_parser->expectContinue)
+            return readBody();
+        net::async_write(m_stream, net::buffer(kContinue.data(), kContinue.size()),
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (!ec)
+                                 self->readBody();
+                         });
+    }
+
+    void readBody() {
+        http::async_read(m_stream, m_buffer, *m_parser,
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (ec)
+                                 return self->fail(ec);
+                             self->answer();
+                         });
+    }
+
+    void answer() {
+        bool keepAlive = m_parser->keep_alive();
+        std::string_view status = kOkJson;
+        std::string_view body;
+        switch (m_parser->answer) {
+        case Answer::Health:
+            body = std::string_view(m_shared.health.constData(), m_shared.health.size());
+            break;
+        case Answer::SelectedBox:
+            try {
+                m_document = m_shared.provider();
+                body = std::string_view(m_document.constData(), m_document.size());
+            } catch (...) {
+                status = kServerError;
+                keepAlive = false;
+            }
+            break;
+        case Answer::NotFound:
+            status = kNotFoundJson;
+            body = kNotFoundBody;
+            break;
+        case Answer::EmptyOk:
+            status = kOkEmpty;
+            break;
+        }
+        compose(status, body.size(), keepAlive);
+        if (m_parser->head)
+            body = {};
+        const std::array<net::const_buffer, 2> buffers{net::const_buffer(m_head.data(), m_headSize),
+                                                       net::const_buffer(body.data(), body.size())};
+        m_stream.expires_after(m_shared.limits.requestTimeout);
+        net::async_write(m_stream, buffers,
+                         [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
+                             self->m_document.clear();
+                             if (ec)
+                                 return;
+                             if (keepAlive)
+                                 self->readRequest();
+                             else
+                                 self->closeGracefully();
+                         });
+    }
+
+    // Malformed or oversized requests get a short error answer and the connection ends; a
+    // client that went away, stalled past the timeout, or a server that stops gets nothing.
+    void fail(beast::error_code ec) {
+        if (ec == http::error::header_limit)
+            return refuse(kHeaderTooLarge);
+        if (ec == http::error::body_limit)
+            return refuse(kBodyTooLarge);
+        if (ec.category() == http::make_error_code(http::error::bad_method).category() &&
+            ec != http::error::end_of_stream && ec != http::error::partial_message)
+            return refuse(kBadRequest);
+    }
+
+    void refuse(std::string_view status) {
+        compose(status, 0, false);
+        m_stream.expires_after(m_shared.limits.requestTimeout);
+        net::async_write(m_stream, net::buffer(m_head.data(), m_headSize),
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (!ec)
+                                 self->closeGracefully();
+                         });
+    }
+
+    void closeGracefully() {
+        beast::error_code ignored;
+        m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        m_stream.expires_after(std::min<std::chrono::steady_clock::duration>(
+            kLingerTime, m_shared.limits.requestTimeout));
+        drain();
+    }
+
+    void drain() {
+        m_buffer.clear();
+        m_stream.async_read_some(m_buffer.prepare(std::min<std::size_t>(4096, m_buffer.max_size())),
+                                 [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                     if (!ec)
+                                         self->drain();
+                                 });
+    }
+
+    void compose(std::string_view status, std::size_t contentLength, bool keepAlive) {
+        char* out = m_head.data();
+        auto put = [&out](std::string_view text) {
+            std::memcpy(out, text.data(), text.size());
+            out += text.size();
+        };
+        put(status);
+        put(dateLine());
+        put("Content-Length: ");
+        out = std::to_chars(out, m_head.data() + m_head.size(), contentLength).ptr;
+        put("\r\n");
+        if (!keepAlive)
+            put("Connection: close\r\n");
+        else if (m_parser && m_parser->http10)
+            put("Connection: keep-alive\r\n");
+        put("\r\n");
+        m_headSize = std::size_t(out - m_head.data());
+    }
+
+    Stream m_stream;
+    beast::flat_buffer m_buffer;
+    std::optional<RequestParser> m_parser;
+    QByteArray m_document; // keeps the answered document alive until it is written
+    std::array<char, 256> m_head{};
+    std::size_t m_headSize = 0;
+    const Shared& m_shared;
+};
+
+// One listening socket and the timer that paces retries after a failed accept.
+struct Listener {
+    explicit Listener(net::io_context& context) : acceptor(context), retry(context) {}
+    net::basic_socket_acceptor<tcp, Executor> acceptor;
+    net::basic_waitable_timer<std::chrono::steady_clock,
+                              net::wait_traits<std::chrono::steady_clock>, Executor>
+        retry;
+};
+
+std::unique_ptr<Listener> listenOn(net::io_context& context, const tcp::endpoint& endpoint,
+                                   beast::error_code& ec) {
+    auto listener = std::make_unique<Listener>(context);
+    auto& acceptor = listener->acceptor;
+    acceptor.open(endpoint.protocol(), ec);
+#ifndef _WIN32
+    // Lets a restarted program take its port back while old connections linger in TIME_WAIT;
+    // on Linux it does not allow two listeners on one port.
+    if (!ec)
+        acceptor.set_option(net::socket_base::reuse_address(true), ec);
+#endif
+    if (!ec && endpoint.address().is_v6())
+        acceptor.set_option(net::ip::v6_only(true), ec);
+    if (!ec)
+        acceptor.bind(endpoint, ec);
+    if (!ec)
+        acceptor.listen(net::socket_base::max_listen_connections, ec);
+    if (ec)
+        return nullptr;
+    return listener;
+}
+
+bool ipv6Missing(const beast::error_code& ec) {
+    namespace errc = boost::system::errc;
+    return ec == errc::address_family_not_supported || ec == errc::address_not_available ||
+           ec == errc::protocol_not_supported;
+}
+
+HttpServerError bindError(const char* address, quint16 port, const beast::error_code& ec) {
+    return HttpServerError(QStringLiteral("Не удалось открыть порт JSON API %1:%2: %3")
+                               .arg(QString::fromLatin1(address))
+                               .arg(port)
+                               .arg(QString::fromLocal8Bit(ec.message())));
+}
+
+unsigned threadCount() {
+    return std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
+}
+
+} // namespace
+
+struct JsonApiServer::Impl {
+    Shared shared;
+    // Each context is run by one thread; connections are spread over them, so a connection's
+    // handlers never run concurrently and need no strand.
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    std::vector<net::executor_work_guard<Executor>> keepRunning;
+    std::vector<std::unique_ptr<Listener>> listeners; // on contexts[0]
+    std::vector<std::thread> threads;
+    std::size_t nextContext = 0; // touched only by contexts[0]'s thread
+    quint16 port = 0;
+    bool ipv6 = false;
+
+    void accept(Listener& listener) {
+        net::io_context& target = *contexts[nextContext++ % contexts.size()];
+        listener.acceptor.async_accept(
+            target.get_executor(), [this, &listener](beast::error_code ec, auto socket) {
+                if (ec == net::error::operation_aborted)
+                    return;
+                if (!ec) {
+                    std::make_shared<Connection>(std::move(socket), shared)->start();
+                    return accept(listener);
+                }
+                listener.retry.expires_after(kAcceptRetryDelay);
+                listener.retry.async_wait([this, &listener](beast::error_code ec) {
+                    if (!ec)
+                        accept(listener);
+                });
+            });
+    }
+
+    void release() {
+        for (auto& context : contexts)
+            context->stop();
+        for (auto& thread : threads)
+            thread.join();
+        threads.clear();
+        keepRunning.clear();
+        // The listeners' context goes first: a connection it has accepted but not yet handed
+        // over belongs to another context, which must still exist when it is dropped. Destroying
+        // a context destroys its pending handlers and with them the connections they hold.
+        listeners.clear();
+        contexts.clear();
+        port = 0;
+        ipv6 = false;
+    }
+};
+
+JsonApiServer::JsonApiServer(SelectedDocumentProvider provider, QByteArray healthBody,
+                             JsonApiLimits limits)
+    : d(std::make_unique<Impl>()) {
+    d->shared = Shared{std::move(provider), std::move(healthBody), limits};
+}
+
+JsonApiServer::~JsonApiServer() {
+    stop();
+}
+
+void JsonApiServer::start(quint16 port) {
+    stop();
+    try {
+        const unsigned count = threadCount();
+        for (unsigned i = 0; i < count; ++i) {
+            d->contexts.push_back(std::make_unique<net::io_context>(1));
+            d->keepRunning.push_back(net::make_work_guard(d->contexts.back()->get_executor()));
+        }
+        net::io_context& context = *d->contexts.front();
+        // A free port chosen for 127.0.0.1 may be taken on ::1; then another one is tried.
+        for (int attempt = 0;; ++attempt) {
+            beast::error_code ec;
+            auto v4 = listenOn(context, {net::ip::address_v4::loopback(), port}, ec);
+            if (!v4)
+                throw bindError("127.0.0.1", port, ec);
+            const quint16 bound = v4->acceptor.local_endpoint().port();
+            auto v6 = listenOn(context, {net::ip::address_v6::loopback(), bound}, ec);
+            if (!v6 && port == 0 && ec == boost::system::errc::address_in_use && attempt < 16)
+                continue;
+            if (!v6 && !ipv6Missing(ec))
+                throw bindError("::1", bound, ec);
+            d->port = bound;
+            d->ipv6 = v6 != nullptr;
+            d->listeners.push_back(std::move(v4));
+            if (v6)
+                d->listeners.push_back(std::move(v6));
+            break;
+        }
+        for (auto& listener : d->listeners)
+            d->accept(*listener);
+        for (auto& owned : d->contexts) {
+            net::io_context* running = owned.get();
+            d->threads.emplace_back([running] {
+                // A failure inside a handler ends that handler's connection, never the thread.
+                for (;;) {
+                    try {
+                        running->run();
+                        return;
+                    } catch (...) {
+                    }
+                }
+            });
+        }
+    } catch (...) {
+        d->release();
+        throw;
+    }
+}
+
+void JsonApiServer::stop() {
+    d->release();
+}
+
+quint16 JsonApiServer::port() const {
+    return d->port;
+}
+
+bool JsonApiServer::listensOnIpv6() const {
+    return d->ipv6;
+}
+
+QByteArray healthBody(const QString& backendName) {
+    const QString name =
+        backendName == QLatin1String("MSSQL") ? QStringLiteral("MSSQL Server") : backendName;
+    std::string out = R"({"status":"ok","database":)";
+    appendJsonString(out, name);
+    out += '}';
+    return QByteArray::fromStdString(out);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// Called on server threads; must return a copy of the current selected-box document
+// (the window copies its QByteArray under its QMutex FSelectedJsonLock).
+using SelectedDocumentProvider = std::function<QByteArray()>;
+
+// Bounds on what one client may cost the server. The defaults suit the window; tests shorten
+// the timeout.
+struct JsonApiLimits {
+    std::uint32_t headerBytes = 8 * 1024;
+    std::uint64_t bodyBytes = 64 * 1024;
+    // Time for a whole request (or for sending its answer), and the idle time allowed between
+    // requests of a kept-alive connection.
+    std::chrono::milliseconds requestTimeout{15000};
+};
+
+// The local HTTP server that hands the selected box to other programs on this machine:
+// GET/HEAD/POST "/api/health" and "/api/selected-box" (path compared ignoring the case of A-Z,
+// after percent-decoding, query ignored), 404 {"error":"not found"} for any other path, and 200
+// with an empty body for any other method. Listens on 127.0.0.1 and ::1 only, on threads of its
+// own, so it answers while the GUI thread is busy.
+class JsonApiServer {
+public:
+    JsonApiServer(SelectedDocumentProvider provider, QByteArray healthBody,
+                  JsonApiLimits limits = {});
+    ~JsonApiServer(); // stop()
+    JsonApiServer(const JsonApiServer&) = delete;
+    JsonApiServer& operator=(const JsonApiServer&) = delete;
+
+    // Listens on the port (0: any free port, the same on both addresses). Throws HttpServerError
+    // with the system's reason when 127.0.0.1 cannot be used; without IPv6 it serves IPv4 only.
+    // A running server is stopped first.
+    void start(quint16 port = 8092);
+    // Stops listening, ends open connections and joins the threads: when it returns no handler
+    // runs and the provider is no longer called. Idempotent.
+    void stop();
+    // The bound port; 0 when not running.
+    quint16 port() const;
+    bool listensOnIpv6() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// {"status":"ok","database":"SQLite"} for "SQLite"; "MSSQL" is named "MSSQL Server".
+QByteArray healthBody(const QString& backendName);
