@@ -46,7 +46,7 @@ public:
     bool active() const { return m_active; }
 
     bool isEmpty() const { return m_rows == 0; }
-    bool eof() const { return !m_active || m_current >= m_rows; }
+    bool eof() const { return !m_active || m_current < 0 || m_current >= m_rows; }
     int recordCount() const { return m_rows; }
     int currentRow() const { return m_current; } // -1 when there is none
     bool hasCurrentRow() const { return m_active && m_current >= 0 && m_current < m_rows; }

@@ -9,7 +9,10 @@ class FixedHeightDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), 28};
+        // No width of its own: a row is as wide as the list and a long title ends in "…".
+        Q_UNUSED(option);
+        Q_UNUSED(index);
+        return {1, 28};
     }
 };
 } // namespace
@@ -18,6 +21,8 @@ StandardsListBox::StandardsListBox(QWidget* parent) : QListWidget(parent) {
     setItemDelegate(new FixedHeightDelegate(this));
     setUniformItemSizes(true);
     setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideRight);
 }
 
 void StandardsListBox::mouseReleaseEvent(QMouseEvent* event) {
