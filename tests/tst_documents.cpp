@@ -1,0 +1,258 @@
+// PDF preview in the window, attaching a PDF, and the source link.
+#include "app/settings.h"
+#include "browser_fixture.h"
+#include "db/db_connection.h"
+#include "documents/pdf_store.h"
+#include "documents/source_link.h"
+
+#include <QBuffer>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPdfWriter>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+// A real PDF of `pages` pages, each with a line of text.
+QByteArray makePdf(int pages, const QString& text) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        for (int p = 0; p < pages; ++p) {
+            if (p > 0)
+                writer.newPage();
+            painter.setFont(QFont("DejaVu Sans", 40));
+            painter.drawText(200, 400, QStringLiteral("%1 — страница %2").arg(text).arg(p + 1));
+        }
+    }
+    return buffer.data();
+}
+
+const QByteArray kDocumentsSeed = R"({"standards":[
+ {"code":"9142-2014","title":"Ящики","is_dimensional":false,"pdf_path":"data/pdfs/doc.pdf"},
+ {"code":"Р 52901-2007","title":"Картон","is_dimensional":false},
+ {"code":"1111-2000","title":"Размерный","is_dimensional":true,"pdf_path":"data/pdfs/missing.pdf",
+  "boxes":[{"number":"1","length":1,"width":1,"height":1}]}]})";
+} // namespace
+
+class TestDocuments : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void viewerShowsThePages();
+    void damagedFileGivesLogLineAndSecondHint();
+    void missingOrNoPdfGivesFirstHint();
+    void absolutePathIsPreviewedWhereItIs();
+    void showingTwiceUnloadsFirst();
+    void attachFlow();
+    void attachFailuresChangeNothing();
+    void sourceAddresses_data();
+    void sourceAddresses();
+    void sourceButtonOpensTheAddress();
+
+private:
+    std::unique_ptr<BrowserFixture> m_f;
+    QList<QUrl> m_opened;
+    QString m_chosenFile;
+};
+
+void TestDocuments::init() {
+    m_opened.clear();
+    m_chosenFile.clear();
+    m_f = std::make_unique<BrowserFixture>(QStringList{}, kDocumentsSeed);
+    m_f->folder.write("data/pdfs/doc.pdf", makePdf(2, "Документ"));
+    Dialogs::hooks().openUrl = [this](const QUrl& u) { m_opened << u; };
+    Dialogs::hooks().openFileName = [this](const QString& filter) {
+        m_opened << QUrl("filter:" + filter);
+        return m_chosenFile;
+    };
+    m_f->form->resize(1280, 800);
+}
+
+void TestDocuments::cleanup() { m_f.reset(); }
+
+void TestDocuments::viewerShowsThePages() {
+    m_f->clickRow(m_f->rowOf("PDF ГОСТ 9142-2014"));
+    QVERIFY(m_f->form->FPdfPreview);
+    QVERIFY(m_f->form->FDocumentHint->isHidden());
+    auto* view = m_f->form->FPdfPanel->findChild<QPdfView*>();
+    QVERIFY(view && view->isVisible());
+    QCOMPARE(view->document()->pageCount(), 2);
+    QCOMPARE(view->pageMode(), QPdfView::PageMode::MultiPage);
+    QCOMPARE(view->geometry(), m_f->form->FPdfPanel->rect());
+    m_f->form->resize(1400, 900);
+    QTRY_COMPARE(view->geometry(), m_f->form->FPdfPanel->rect()); // follows the panel
+    QVERIFY(!startupLogLines(m_f->folder).join("\n").contains("PDF preview"));
+    // The pages are drawn: something other than white shows in the viewer.
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        const QImage shot = view->grab().toImage();
+        for (int y = 0; y < shot.height(); y += 4)
+            for (int x = 0; x < shot.width(); x += 4)
+                if (qGray(shot.pixel(x, y)) < 100)
+                    return true;
+        return false;
+    }(), 10000);
+}
+
+void TestDocuments::damagedFileGivesLogLineAndSecondHint() {
+    m_f->folder.write("data/pdfs/doc.pdf", "%PDF-1.4 this is no document");
+    m_f->clickRow(m_f->rowOf("PDF ГОСТ 9142-2014"));
+    QVERIFY(!m_f->form->FPdfPreview);
+    QVERIFY(!m_f->form->FDocumentHint->isHidden());
+    QCOMPARE(m_f->form->FDocumentHint->text(),
+             QStringLiteral("Не удалось встроить просмотр этого PDF.\r\n"
+                            "Щелкните здесь, чтобы открыть документ в установленной программе просмотра."));
+    const QStringList log = startupLogLines(m_f->folder);
+    QCOMPARE(log.filter("PDF preview").size(), 1);
+    QVERIFY(log.last().startsWith("PDF preview QtPdf: PdfPreviewError: "));
+    // Clicking the hint opens the file in the desktop's program.
+    QTest::mouseClick(m_f->form->FDocumentHint, Qt::LeftButton);
+    QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(m_f->folder.file("data/pdfs/doc.pdf"))});
+}
+
+void TestDocuments::missingOrNoPdfGivesFirstHint() {
+    const QString first = QStringLiteral("PDF для выбранного ГОСТа пока не прикреплен.\r\n"
+                                         "Используйте кнопку «Прикрепить PDF» или откройте официальный источник.");
+    m_f->clickRow(m_f->rowOf("▦ ГОСТ 1111-2000"));
+    QTest::mouseClick(m_f->form->BViewPdf, Qt::LeftButton);
+    QCOMPARE(m_f->form->FDocumentHint->text(), first);
+    QTest::mouseClick(m_f->form->FDocumentHint, Qt::LeftButton);
+    QVERIFY(m_opened.isEmpty()); // the recorded file is not there: nothing to open
+
+    m_f->clickRow(m_f->rowOf("PDF ГОСТ Р 52901-2007"));
+    QCOMPARE(m_f->form->FDocumentHint->text(), first);
+    QTest::mouseClick(m_f->form->FDocumentHint, Qt::LeftButton);
+    QCOMPARE(m_opened.size(), 1); // no PDF: the source (a catalogue search)
+    QVERIFY(m_opened[0].toString().startsWith("https://www.gostinfo.ru/catalog/gostlist?searchString="));
+}
+
+void TestDocuments::absolutePathIsPreviewedWhereItIs() {
+    QTemporaryDir elsewhere;
+    const QString file = elsewhere.filePath("outside.pdf");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(makePdf(3, "Вне папки"));
+    out.close();
+    m_f->form->FCurrentPdfPath = file;
+    m_f->form->ShowPdf();
+    auto* view = m_f->form->FPdfPanel->findChild<QPdfView*>();
+    QVERIFY(view);
+    QCOMPARE(view->document()->pageCount(), 3);
+    QCOMPARE(resolveStoredPdfPath("data/pdfs/standard-7.pdf"), m_f->folder.file("data/pdfs/standard-7.pdf"));
+    QCOMPARE(resolveStoredPdfPath("data\\pdfs\\standard-7.pdf"), m_f->folder.file("data/pdfs/standard-7.pdf"));
+}
+
+void TestDocuments::showingTwiceUnloadsFirst() {
+    m_f->clickRow(m_f->rowOf("PDF ГОСТ 9142-2014"));
+    QPointer<QPdfView> first = m_f->form->FPdfPanel->findChild<QPdfView*>();
+    QVERIFY(first);
+    m_f->form->ShowPdf();
+    QVERIFY(!first); // gone before the second is made
+    QCOMPARE(m_f->form->FPdfPanel->findChildren<QPdfView*>().size(), 1);
+    m_f->clickRow(m_f->rowOf("▦ ГОСТ 1111-2000")); // the sizes view unloads the viewer
+    QVERIFY(!m_f->form->FPdfPreview);
+    QCOMPARE(m_f->form->FPdfPanel->findChildren<QPdfView*>().size(), 0);
+}
+
+void TestDocuments::attachFlow() {
+    m_f->clickRow(m_f->rowOf("PDF ГОСТ Р 52901-2007"));
+    const int id = m_f->form->FCurrentStandardId;
+    QDir(m_f->folder.file("data/pdfs")).removeRecursively(); // the store's folder is made when missing
+    QTemporaryDir chosen;
+    m_chosenFile = chosen.filePath("chosen.pdf");
+    const QByteArray firstPdf = makePdf(1, "Первый");
+    QFile f(m_chosenFile);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(firstPdf);
+    f.close();
+
+    QTest::mouseClick(m_f->form->BPdf, Qt::LeftButton);
+    QCOMPARE(m_opened.first(), QUrl("filter:PDF (*.pdf)"));
+    const QString stored = QStringLiteral("data/pdfs/standard-%1.pdf").arg(id);
+    QCOMPARE(readAll(m_f->folder.file(stored)), firstPdf);
+    QCOMPARE(m_f->form->FCurrentPdfPath, stored);
+    DbConnection db;
+    db.openSqlite(m_f->folder.file("data/Veltara.db"));
+    QCOMPARE(db.execSqlScalar("SELECT PdfPath FROM Standards WHERE Id=?", {id}).toString(), stored);
+    QVERIFY(!db.execSqlScalar("SELECT UpdatedAt FROM Standards WHERE Id=?", {id}).isNull());
+    QVERIFY(m_f->form->FPdfPreview);
+    QCOMPARE(m_f->form->FPdfPanel->findChild<QPdfView*>()->document()->pageCount(), 1);
+
+    // Attaching again replaces the file; the recorded path stays.
+    const QByteArray secondPdf = makePdf(2, "Второй");
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(secondPdf);
+    f.close();
+    QTest::mouseClick(m_f->form->BPdf, Qt::LeftButton);
+    QCOMPARE(readAll(m_f->folder.file(stored)), secondPdf);
+    QCOMPARE(m_f->form->FPdfPanel->findChild<QPdfView*>()->document()->pageCount(), 2);
+    QCOMPARE(QDir(m_f->folder.file("data/pdfs")).entryList(QDir::Files), QStringList{QFileInfo(stored).fileName()});
+    QVERIFY(m_f->messages.isEmpty());
+}
+
+void TestDocuments::attachFailuresChangeNothing() {
+    m_f->clickRow(m_f->rowOf("PDF ГОСТ 9142-2014"));
+    const int id = m_f->form->FCurrentStandardId;
+    const QString stored = m_f->folder.file(storedPdfPath(id));
+    m_f->folder.write(storedPdfPath(id), "earlier file");
+
+    m_chosenFile.clear(); // cancelled
+    QTest::mouseClick(m_f->form->BPdf, Qt::LeftButton);
+    QVERIFY(m_f->messages.isEmpty());
+
+    for (const QString& bad : {m_f->folder.file("no-such.pdf"), m_f->folder.file("data")}) {
+        m_chosenFile = bad; // a file that is gone, and a folder: the copy fails
+        QTest::mouseClick(m_f->form->BPdf, Qt::LeftButton);
+        QCOMPARE(m_f->messages.size(), 1);
+        QVERIFY(m_f->messages.takeFirst().startsWith("error: "));
+        QCOMPARE(readAll(stored), QByteArray("earlier file"));
+        QCOMPARE(m_f->form->FCurrentPdfPath, QStringLiteral("data/pdfs/doc.pdf"));
+        QVERIFY(m_f->form->FPdfPreview); // the shown document stays
+    }
+}
+
+void TestDocuments::sourceAddresses_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("designation");
+    QTest::addColumn<QString>("opened");
+    const QString search = "https://www.gostinfo.ru/catalog/gostlist?searchString=";
+    QTest::newRow("empty: search for the designation")
+        << "" << "ГОСТ Р 52901-2007" << search + "%D0%93%D0%9E%D0%A1%D0%A2+%D0%A0+52901-2007";
+    QTest::newRow("protected viewer in capitals")
+        << "HTTPS://PROTECT.GOST.RU/document.aspx?id=1" << "ГОСТ 9142-2014" << search + "%D0%93%D0%9E%D0%A1%D0%A2+9142-2014";
+    QTest::newRow("ordinary address unchanged") << "https://example.org/gost/9142?lang=ru" << "ГОСТ 9142-2014"
+                                                << "https://example.org/gost/9142?lang=ru";
+    QTest::newRow("plain http") << "http://example.org/a" << "ГОСТ 1" << "http://example.org/a";
+    QTest::newRow("a file path is no source") << "C:\\Windows\\System32\\calc.exe" << "ГОСТ 1" << search + "%D0%93%D0%9E%D0%A1%D0%A2+1";
+    QTest::newRow("another scheme is no source") << "file:///etc/passwd" << "ГОСТ 1" << search + "%D0%93%D0%9E%D0%A1%D0%A2+1";
+    QTest::newRow("a program path is no source") << "/usr/bin/xterm" << "ГОСТ 1" << search + "%D0%93%D0%9E%D0%A1%D0%A2+1";
+    QTest::newRow("code cannot change the query")
+        << "" << "ГОСТ 1&x=2#top" << search + "%D0%93%D0%9E%D0%A1%D0%A2+1%26x%3D2%23top";
+}
+
+void TestDocuments::sourceAddresses() {
+    QFETCH(QString, source);
+    QFETCH(QString, designation);
+    QFETCH(QString, opened);
+    const QUrl url = sourceAddress(source, designation, "www.gostinfo.ru", "protect.gost.ru");
+    QCOMPARE(QString::fromLatin1(url.toEncoded()), opened);
+    QCOMPARE(url.query(QUrl::FullyDecoded).isEmpty(), !opened.contains('?'));
+}
+
+void TestDocuments::sourceButtonOpensTheAddress() {
+    m_f->folder.write("settings.ini", "[Catalog]\nSearchHost=search.example\n");
+    m_f->form.reset();
+    m_f->form = std::make_unique<TStandardsMainForm>(nullptr, QStringList{});
+    m_f->clickRow(m_f->rowOf("PDF ГОСТ 9142-2014"));
+    QTest::mouseClick(m_f->form->BSource, Qt::LeftButton);
+    QCOMPARE(m_opened.last().toString(QUrl::FullyEncoded),
+             QStringLiteral("https://search.example/catalog/gostlist?searchString=%D0%93%D0%9E%D0%A1%D0%A2+9142-2014"));
+}
+
+QTEST_MAIN(TestDocuments)
+#include "tst_documents.moc"
