@@ -64,17 +64,23 @@ void DbConnection::openSqlite(const QString& file) {
 }
 
 void DbConnection::openSqlServer(const SqlServerParams& p) {
+    // Braces keep a driver or server name with ';' or '=' from changing the connection string.
+    const auto braced = [](QString v) {
+        return QLatin1Char('{') + v.replace(u'}', QStringLiteral("}}")) + QLatin1Char('}');
+    };
+    openOdbc(QStringLiteral("DRIVER=%1;SERVER=%2;DATABASE=%3;Trusted_Connection=Yes;")
+                 .arg(braced(p.odbcDriver), braced(p.server), braced(p.database)),
+             p.loginTimeoutSeconds);
+}
+
+void DbConnection::openOdbc(const QString& connectionString, int loginTimeoutSeconds) {
     close();
     m_backend = DbBackend::SqlServer;
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
     if (!m_db.isValid())
         throw DatabaseError(QStringLiteral("Драйвер ODBC (QODBC) недоступен"));
-    // Braces keep a driver or server name with ';' or '=' from changing the connection string.
-    const auto braced = [](QString v) { return QLatin1Char('{') + v.replace(u'}', QStringLiteral("}}")) + QLatin1Char('}'); };
-    m_db.setDatabaseName(QStringLiteral("DRIVER=%1;SERVER=%2;DATABASE=%3;Trusted_Connection=Yes;")
-                             .arg(braced(p.odbcDriver), braced(p.server), braced(p.database)));
-    m_db.setConnectOptions(
-        QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(p.loginTimeoutSeconds));
+    m_db.setDatabaseName(connectionString);
+    m_db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(loginTimeoutSeconds));
     if (!m_db.open())
         fail(m_db.lastError());
 }

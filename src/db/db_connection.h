@@ -28,6 +28,8 @@ public:
 
     void openSqlite(const QString& file);
     void openSqlServer(const SqlServerParams& params);
+    // SQL Server through an ODBC connection string of the caller's (tests against a real server).
+    void openOdbc(const QString& connectionString, int loginTimeoutSeconds = 5);
     void close();
     bool connected() const;
     DbBackend backend() const { return m_backend; }
