@@ -6,10 +6,8 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/string.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/basic_parser.hpp>
 #include <boost/beast/http/error.hpp>
-#include <boost/beast/http/read.hpp>
 
 #include "json_api_server.h"
 
@@ -34,7 +32,9 @@ using tcp = net::ip::tcp;
 namespace {
 
 using Executor = net::io_context::executor_type;
-using Stream = beast::basic_stream<tcp, Executor, beast::unlimited_rate_policy>;
+using Clock = std::chrono::steady_clock;
+using Socket = net::basic_stream_socket<tcp, Executor>;
+using Timer = net::basic_waitable_timer<Clock, net::wait_traits<Clock>, Executor>;
 
 // Answers are written from these pieces; only the Date, the length and the connection line
 // change from one answer to the next.
@@ -55,8 +55,9 @@ constexpr std::string_view kNotFoundBody = R"({"error":"not found"})";
 constexpr std::string_view kHealthPath = "/api/health";
 constexpr std::string_view kSelectedBoxPath = "/api/selected-box";
 
-// After an answer that ends the connection, the client's unread bytes are drained for this
-// long so that closing does not reset the connection before the client has read the answer.
+// Reads take at most this much; a request line and its header fields usually come in one read.
+constexpr std::size_t kReadSize = 4096;
+// How long the bytes a client still sends after a final answer are drained before closing.
 constexpr auto kLingerTime = std::chrono::seconds(2);
 // Pause before accepting again after the system refused a connection (e.g. out of descriptors).
 constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(100);
@@ -88,12 +89,12 @@ Answer routeOf(std::string_view target) {
         const auto path = target.find('/', scheme + 3);
         target = path == std::string_view::npos ? std::string_view("/") : target.substr(path);
     }
-    target = target.substr(0, target.find_first_of("?#"));
-
     std::array<char, kSelectedBoxPath.size()> path;
     std::size_t size = 0;
     for (std::size_t i = 0; i < target.size(); ++i) {
         char c = target[i];
+        if (c == '?' || c == '#')
+            break;
         if (c == '%' && i + 2 < target.size()) {
             const int high = hexValue(target[i + 1]);
             const int low = hexValue(target[i + 2]);
@@ -192,50 +193,90 @@ struct Shared {
 
 // One client connection: reads requests one after another (kept alive), answers each with a
 // header composed in a buffer of its own and a body that is not copied.
+//
+// Time limits use one timer per connection, armed for the deadline and re-armed only when it
+// fires while requests have moved the deadline on: a request costs a clock read, not a timer
+// operation for each read and write. Reading feeds Beast's parser directly from the
+// connection's buffer, so a request needs one read, one write and no allocation.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket::rebind_executor<Executor>::other socket, const Shared& shared)
-        : m_stream(std::move(socket)), m_buffer(shared.limits.headerBytes + 4096),
-          m_shared(shared) {}
+    Connection(Socket socket, const Shared& shared)
+        : m_socket(std::move(socket)), m_timer(m_socket.get_executor()),
+          m_buffer(shared.limits.headerBytes + kReadSize), m_shared(shared) {}
 
     void start() {
         beast::error_code ignored;
-        m_stream.socket().set_option(tcp::no_delay(true), ignored);
-        readRequest();
+        m_socket.set_option(tcp::no_delay(true), ignored);
+        m_deadline = Clock::now() + m_shared.limits.requestTimeout;
+        watchDeadline();
+        nextRequest();
     }
 
 private:
-    void readRequest() {
+    void watchDeadline() {
+        m_timer.expires_at(m_deadline);
+        m_timer.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec || !self->m_socket.is_open())
+                return;
+            if (Clock::now() < self->m_deadline)
+                return self->watchDeadline();
+            self->close(); // the pending read or write ends with operation_aborted
+        });
+    }
+
+    void close() {
+        beast::error_code ignored;
+        m_timer.cancel();
+        m_socket.close(ignored);
+    }
+
+    void nextRequest() {
+        m_deadline = Clock::now() + m_shared.limits.requestTimeout;
         m_parser.emplace();
         m_parser->header_limit(m_shared.limits.headerBytes);
         m_parser->body_limit(m_shared.limits.bodyBytes);
-        m_stream.expires_after(m_shared.limits.requestTimeout);
-        http::async_read_header(
-            m_stream, m_buffer, *m_parser,
-            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
+        m_continueSent = false;
+        parse(); // a pipelined request may already be in the buffer
     }
 
-    void onHeader(beast::error_code ec) {
-        if (ec)
-            return fail(ec);
+    void parse() {
+        while (m_buffer.size() != 0 && !m_parser->is_done()) {
+            beast::error_code ec;
+            const std::size_t used = m_parser->put(m_buffer.data(), ec);
+            m_buffer.consume(used);
+            if (ec == http::error::need_more)
+                break;
+            if (ec)
+                return fail(ec);
+            if (used == 0)
+                break;
+        }
         if (m_parser->is_done())
             return answer();
-        if (!m_parser->expectContinue)
-            return readBody();
-        net::async_write(m_stream, net::buffer(kContinue.data(), kContinue.size()),
-                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                             if (!ec)
-                                 self->readBody();
-                         });
+        if (m_parser->is_header_done() && m_parser->expectContinue && !m_continueSent) {
+            m_continueSent = true;
+            return net::async_write(m_socket, net::buffer(kContinue.data(), kContinue.size()),
+                                    [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                        if (ec)
+                                            return self->close();
+                                        self->readMore();
+                                    });
+        }
+        readMore();
     }
 
-    void readBody() {
-        http::async_read(m_stream, m_buffer, *m_parser,
-                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                             if (ec)
-                                 return self->fail(ec);
-                             self->answer();
-                         });
+    void readMore() {
+        const std::size_t room = m_buffer.max_size() - m_buffer.size();
+        if (room == 0) // an endless chunk header line; header fields stop at their own limit
+            return refuse(kBadRequest);
+        m_socket.async_read_some(m_buffer.prepare(std::min(room, kReadSize)),
+                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                     // gone, reset, timed out or stopping: nothing to answer
+                                     if (ec)
+                                         return self->close();
+                                     self->m_buffer.commit(n);
+                                     self->parse();
+                                 });
     }
 
     void answer() {
@@ -268,55 +309,56 @@ private:
             body = {};
         const std::array<net::const_buffer, 2> buffers{net::const_buffer(m_head.data(), m_headSize),
                                                        net::const_buffer(body.data(), body.size())};
-        m_stream.expires_after(m_shared.limits.requestTimeout);
-        net::async_write(m_stream, buffers,
+        net::async_write(m_socket, buffers,
                          [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
                              self->m_document.clear();
                              if (ec)
-                                 return;
+                                 return self->close();
                              if (keepAlive)
-                                 self->readRequest();
+                                 self->nextRequest();
                              else
                                  self->closeGracefully();
                          });
     }
 
-    // Malformed or oversized requests get a short error answer and the connection ends; a
-    // client that went away, stalled past the timeout, or a server that stops gets nothing.
+    // Malformed or oversized requests get a short error answer and the connection ends.
     void fail(beast::error_code ec) {
         if (ec == http::error::header_limit)
             return refuse(kHeaderTooLarge);
         if (ec == http::error::body_limit)
             return refuse(kBodyTooLarge);
-        if (ec.category() == http::make_error_code(http::error::bad_method).category() &&
-            ec != http::error::end_of_stream && ec != http::error::partial_message)
-            return refuse(kBadRequest);
+        refuse(kBadRequest);
     }
 
     void refuse(std::string_view status) {
         compose(status, 0, false);
-        m_stream.expires_after(m_shared.limits.requestTimeout);
-        net::async_write(m_stream, net::buffer(m_head.data(), m_headSize),
+        net::async_write(m_socket, net::buffer(m_head.data(), m_headSize),
                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                             if (!ec)
-                                 self->closeGracefully();
+                             if (ec)
+                                 return self->close();
+                             self->closeGracefully();
                          });
     }
 
+    // After an answer that ends the connection, what the client still sends is read and
+    // dropped for a short while: closing with unread bytes would reset the connection and
+    // could destroy the answer before the client has read it.
     void closeGracefully() {
         beast::error_code ignored;
-        m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        m_stream.expires_after(std::min<std::chrono::steady_clock::duration>(
-            kLingerTime, m_shared.limits.requestTimeout));
+        m_socket.shutdown(tcp::socket::shutdown_send, ignored);
+        m_deadline =
+            Clock::now() + std::min<Clock::duration>(kLingerTime, m_shared.limits.requestTimeout);
+        watchDeadline(); // the deadline moved closer
         drain();
     }
 
     void drain() {
         m_buffer.clear();
-        m_stream.async_read_some(m_buffer.prepare(std::min<std::size_t>(4096, m_buffer.max_size())),
+        m_socket.async_read_some(m_buffer.prepare(std::min(kReadSize, m_buffer.max_size())),
                                  [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                                     if (!ec)
-                                         self->drain();
+                                     if (ec)
+                                         return self->close();
+                                     self->drain();
                                  });
     }
 
@@ -333,15 +375,18 @@ private:
         put("\r\n");
         if (!keepAlive)
             put("Connection: close\r\n");
-        else if (m_parser && m_parser->http10)
+        else if (m_parser->http10)
             put("Connection: keep-alive\r\n");
         put("\r\n");
         m_headSize = std::size_t(out - m_head.data());
     }
 
-    Stream m_stream;
+    Socket m_socket;
+    Timer m_timer;
+    Clock::time_point m_deadline;
     beast::flat_buffer m_buffer;
     std::optional<RequestParser> m_parser;
+    bool m_continueSent = false;
     QByteArray m_document; // keeps the answered document alive until it is written
     std::array<char, 256> m_head{};
     std::size_t m_headSize = 0;
