@@ -1,1 +1,2 @@
 # Tests of the workbook reader and the box import.
+veltara_test(tst_workbook_reader PkgConfig::XLSXWRITER)

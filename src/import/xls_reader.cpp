@@ -39,9 +39,9 @@ QString openFailure(int code) {
 Worksheet readXlsWorksheet(const QString& path) {
     FreexlHandle xl;
     const int opened = freexl_open(QFile::encodeName(path).constData(), &xl.handle);
-    // An encrypted workbook is told by its FILEPASS record, which freexl reports whether or not
-    // it managed to read the rest.
-    if (isObfuscated(xl.handle))
+    // freexl answers an encrypted workbook (a FILEPASS record) with success and no handle;
+    // should a version hand one out, it reports the encryption through FREEXL_BIFF_PASSWORD.
+    if ((opened == FREEXL_OK && !xl.handle) || isObfuscated(xl.handle))
         throwWorkbookError(path, QStringLiteral("книга защищена паролем"));
     if (opened != FREEXL_OK)
         throwWorkbookError(path, openFailure(opened));
