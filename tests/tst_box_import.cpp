@@ -1,0 +1,319 @@
+// The box import: header names, the merge into a real SQLite catalogue from made workbooks, and
+// all-or-nothing on every failure.
+#include "app/errors.h"
+#include "app/settings.h"
+#include "db/catalog_bootstrap.h"
+#include "db/db_connection.h"
+#include "db/sql_dialect.h"
+#include "import/box_import.h"
+#include "import/header_names.h"
+#include "test_support.h"
+#include "tst_import_support.h"
+
+#include <QLocale>
+#include <QTest>
+
+namespace {
+const QString kNumber = QStringLiteral("Номер");
+const QString kLength = QStringLiteral("Длина, мм");
+const QString kWidth = QStringLiteral("Ширина, мм");
+const QString kHeight = QStringLiteral("Высота, мм");
+const QVariant kNone; // a cell left out
+
+QVariantList grid(const QString& number, double l, double b, double h) {
+    return {number, l, b, h};
+}
+} // namespace
+
+class TestBoxImport : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void normalizeHeader_data();
+    void normalizeHeader();
+    void headerColumns_data();
+    void headerColumns();
+    void imports_data();
+    void imports();
+    void failuresLeaveTheCatalogueAsItWas_data();
+    void failuresLeaveTheCatalogueAsItWas();
+    void mergeMatchesNumberAndSizes();
+    void xlsWorkbook();
+    void progressAndCancel();
+
+private:
+    QString writeSheet(const SheetRows& rows, int firstColumn = 1);
+    int importFile(const QString& file) { return importBoxesFromFile(*m_db, m_dialect, 1, file); }
+    QStringList boxes();
+
+    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<DbConnection> m_db;
+    SqlDialect m_dialect{DbBackend::Sqlite};
+    int m_files = 0;
+};
+
+void TestBoxImport::init() {
+    m_folder = std::make_unique<TempProgramFolder>();
+    m_db = std::make_unique<DbConnection>();
+    connectCatalog(*m_db, loadSettings());
+    runSchemaScript(*m_db, m_dialect);
+    m_db->execSql("INSERT INTO Standards(Code,Title,IsDimensional) VALUES(?,?,?)",
+                  {"9142-2021", "Ящики", 1});
+    m_db->execSql("INSERT INTO Standards(Code,Title,IsDimensional) VALUES(?,?,?)",
+                  {"12301-2006", "Коробки", 1});
+}
+
+void TestBoxImport::cleanup() {
+    QLocale::setDefault(QLocale::c());
+    m_db.reset();
+    m_folder.reset();
+}
+
+QString TestBoxImport::writeSheet(const SheetRows& rows, int firstColumn) {
+    const QString file = m_folder->file(QStringLiteral("sheet%1.xlsx").arg(++m_files));
+    if (!writeXlsx(file, rows, firstColumn))
+        qFatal("cannot write a workbook");
+    return file;
+}
+
+// Every box of standard 1 as "number|L|B|H|volume", in insertion order.
+QStringList TestBoxImport::boxes() {
+    QSqlQuery q(m_db->database());
+    q.exec("SELECT BoxNumber,LengthMm,WidthMm,HeightMm,VolumeDm3 FROM Boxes WHERE StandardId=1 "
+           "ORDER BY Id");
+    QStringList out;
+    while (q.next()) {
+        QStringList fields{q.value(0).toString()};
+        for (int i = 1; i <= 4; ++i)
+            fields << QString::number(q.value(i).toDouble(), 'g', QLocale::FloatingPointShortest);
+        out << fields.join(u'|');
+    }
+    return out;
+}
+
+void TestBoxImport::normalizeHeader_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("normalized");
+    QTest::newRow("grid caption") << "Длина, мм"
+                                  << "длинамм";
+    QTest::newRow("blanks and controls around") << "\t Номер ящика \r\n"
+                                                << "номерящика";
+    QTest::newRow("number sign and slash") << "№ п/п"
+                                           << "пп";
+    QTest::newRow("latin capital") << "L"
+                                   << "l";
+    QTest::newRow("yo keeps its dots") << "ЁМКОСТЬ"
+                                       << "ёмкость";
+    QTest::newRow("superscript is not a decimal digit") << "Объём, дм³"
+                                                        << "объёмдм";
+    QTest::newRow("decimal digits of any script") << "Ряд ٣"
+                                                  << "ряд٣";
+    QTest::newRow("combining mark dropped") << "Высота\u0301"
+                                            << "высота";
+    QTest::newRow("titlecase letter") << "ǅ"
+                                      << "ǆ";
+    QTest::newRow("modifier and other letters") << "ʰ中"
+                                                << "ʰ中";
+    QTest::newRow("letter beyond the BMP") << "𝐋1"
+                                           << "𝐋1";
+    QTest::newRow("nothing left") << " —, "
+                                  << "";
+}
+
+void TestBoxImport::normalizeHeader() {
+    QFETCH(QString, text);
+    QFETCH(QString, normalized);
+    QCOMPARE(::normalizeHeader(text), normalized);
+}
+
+void TestBoxImport::headerColumns_data() {
+    QTest::addColumn<QVariantList>("headers");
+    QTest::addColumn<QList<int>>("columns"); // number, length, width, height
+    QTest::newRow("grid captions")
+        << QVariantList{kNumber, kLength, kWidth, kHeight} << QList<int>{1, 2, 3, 4};
+    QTest::newRow("letters in any case and order, other columns between")
+        << QVariantList{"Примечание", "h", "B", kNone, "n", "Масса", "L"} << QList<int>{5, 7, 3, 2};
+    QTest::newRow("rightmost of two length columns")
+        << QVariantList{"Длина", "N", "Длина, мм", "b", "H", "Длина (старая)"}
+        << QList<int>{2, 3, 4, 5};
+    QTest::newRow("number of the box, other spellings")
+        << QVariantList{"№ ящика", "Номер ящика", "ДЛИНА", "ширина", "ВЫСОТА ММ"}
+        << QList<int>{2, 3, 4, 5};
+    QTest::newRow("no height") << QVariantList{kNumber, kLength, kWidth, "Высота, см"}
+                               << QList<int>{1, 2, 3, 0};
+    QTest::newRow("headers that are numbers")
+        << QVariantList{1.0, kLength} << QList<int>{0, 2, 0, 0};
+}
+
+void TestBoxImport::headerColumns() {
+    QFETCH(QVariantList, headers);
+    QFETCH(QList<int>, columns);
+    Worksheet sheet;
+    for (int c = 0; c < headers.size(); ++c) {
+        if (headers[c].typeId() == QMetaType::QString)
+            sheet.setCell(1, c + 1, CellValue::fromText(headers[c].toString()));
+        else if (headers[c].isValid())
+            sheet.setCell(1, c + 1, CellValue::fromNumber(headers[c].toDouble()));
+    }
+    sheet.setCell(2, 1, CellValue::fromText("in row 2, not a header: Высота"));
+    const BoxColumns found = findBoxColumns(sheet);
+    QCOMPARE((QList<int>{found.number, found.length, found.width, found.height}), columns);
+}
+
+void TestBoxImport::imports_data() {
+    QTest::addColumn<SheetRows>("rows");
+    QTest::addColumn<int>("firstColumn");
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("stored");
+
+    QTest::newRow("grid captions, volume at full precision")
+        << SheetRows{{kNumber, kLength, kWidth, kHeight},
+                     grid("1", 300, 200, 150),
+                     grid("2", 380.5, 250, 200),
+                     grid("3", 333, 111, 7)}
+        << 1 << false << 3
+        << QStringList{"1|300|200|150|9", "2|380.5|250|200|19.025", "3|333|111|7|0.258741"};
+    QTest::newRow("header row only")
+        << SheetRows{{kNumber, kLength, kWidth, kHeight}} << 1 << false << 0 << QStringList{};
+    QTest::newRow("rows without a number are skipped and not counted")
+        << SheetRows{{"N", "L", "B", "H"},  grid("1", 10, 10, 10), {kNone, 0.0, 0.0, 0.0},
+                     grid("  \t", 0, 0, 0), grid("", 20, 20, 20),  grid(" 2 ", 20, 20, 20)}
+        << 1 << false << 2 << QStringList{"1|10|10|10|0.001", "2|20|20|20|0.008"};
+    QTest::newRow("numbers as number cells and as texts")
+        << SheetRows{{"n", "l", "b", "h"},
+                     {12.0, "300", " 200.5 ", 150.0},
+                     {12.5, 10.0, 10.0, "1e2"}}
+        << 1 << false << 2 << QStringList{"12|300|200.5|150|9.0225", "12.5|10|10|100|0.01"};
+    QTest::newRow("the user's locale")
+        << SheetRows{{"n", "l", "b", "h"}, {12.5, "300,5", 200.0, 150.0}} << 1 << true << 1
+        << QStringList{"12,5|300.5|200|150|9.015"};
+    // Nothing in columns A and B: the used range starts at C1, and the height column (F) lies
+    // past the used range's column count; the last row is past its row count as well.
+    QTest::newRow("used range not at A1")
+        << SheetRows{{kNumber, kLength, kWidth, kHeight},
+                     grid("1", 10, 20, 30),
+                     grid("2", 40, 50, 60)}
+        << 3 << false << 2 << QStringList{"1|10|20|30|0.006", "2|40|50|60|0.12"};
+}
+
+void TestBoxImport::imports() {
+    QFETCH(SheetRows, rows);
+    QFETCH(int, firstColumn);
+    QFETCH(bool, russian);
+    QFETCH(int, count);
+    QFETCH(QStringList, stored);
+    if (russian)
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QCOMPARE(importFile(writeSheet(rows, firstColumn)), count);
+    QCOMPARE(boxes(), stored);
+    QVERIFY(!m_db->inTransaction());
+}
+
+void TestBoxImport::failuresLeaveTheCatalogueAsItWas_data() {
+    QTest::addColumn<SheetRows>("rows");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    const QVariantList header{kNumber, kLength, kWidth, kHeight};
+    QTest::newRow("no height column")
+        << SheetRows{{kNumber, kLength, kWidth, "Высота, см"}, grid("1", 1, 1, 1)} << "Exception"
+        << "Нужны столбцы: Номер, Длина, Ширина, Высота";
+    QTest::newRow("empty sheet") << SheetRows{} << "Exception"
+                                 << "Нужны столбцы: Номер, Длина, Ширина, Высота";
+    QTest::newRow("zero width in the fifth row")
+        << SheetRows{header, grid("1", 1, 1, 1), grid("2", 2, 2, 2), grid("3", 3, 3, 3),
+                     grid("4", 4, 0, 4)}
+        << "Exception"
+        << "Ошибка размеров в строке 5";
+    QTest::newRow("empty width after a blank row")
+        << SheetRows{header, grid("1", 1, 1, 1), {}, {"2", 2.0, kNone, 2.0}} << "Exception"
+        << "Ошибка размеров в строке 4";
+    QTest::newRow("negative height") << SheetRows{header, grid("1", 1, 1, -1)} << "Exception"
+                                     << "Ошибка размеров в строке 2";
+    QTest::newRow("width of blanks") << SheetRows{header, {"1", 1.0, "   ", 1.0}} << "Exception"
+                                     << "Ошибка размеров в строке 2";
+    QTest::newRow("text that is not a number")
+        << SheetRows{header, grid("1", 1, 1, 1), {"2", "300 мм", 1.0, 1.0}} << "ConversionError"
+        << "Значение «300 мм» в строке 3 не является числом";
+    QTest::newRow("infinity is not a size")
+        << SheetRows{header, {"1", "inf", 1.0, 1.0}} << "ConversionError"
+        << "Значение «inf» в строке 2 не является числом";
+}
+
+void TestBoxImport::failuresLeaveTheCatalogueAsItWas() {
+    QFETCH(SheetRows, rows);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    m_dialect.mergeBox(*m_db, 1, "1", 1, 1, 1, 5); // a box that was there before
+    const QStringList before = boxes();
+    try {
+        importFile(writeSheet(rows));
+        QFAIL("no failure");
+    } catch (const Exception& e) {
+        QCOMPARE(e.kind(), kind);
+        QCOMPARE(e.message(), message);
+    }
+    QCOMPARE(boxes(), before); // the renewed volume of box 1 is rolled back as well
+    QVERIFY(!m_db->inTransaction());
+}
+
+void TestBoxImport::mergeMatchesNumberAndSizes() {
+    const SheetRows rows{
+        {kNumber, kLength, kWidth, kHeight}, grid("1", 300, 200, 150), grid("2", 400, 300, 200)};
+    const QString file = writeSheet(rows);
+    QCOMPARE(importFile(file), 2);
+    m_db->execSql("UPDATE Boxes SET VolumeDm3=0, UpdatedAt=NULL");
+    QCOMPARE(importFile(file), 2); // matched rows are counted again ...
+    QCOMPARE(boxes(), (QStringList{"1|300|200|150|9", "2|400|300|200|24"})); // ... and renewed
+    QCOMPARE(m_db->execSqlScalar("SELECT COUNT(*) FROM Boxes WHERE UpdatedAt IS NULL").toInt(), 0);
+
+    QCOMPARE(importFile(writeSheet({rows[0], grid("1", 300, 200, 151)})), 1);
+    QCOMPARE(boxes(), (QStringList{"1|300|200|150|9", "2|400|300|200|24", "1|300|200|151|9.06"}));
+    // The same number and sizes in another standard is another box.
+    QCOMPARE(importBoxesFromFile(*m_db, m_dialect, 2, file), 2);
+    QCOMPARE(m_db->execSqlScalar("SELECT COUNT(*) FROM Boxes").toInt(), 5);
+}
+
+void TestBoxImport::xlsWorkbook() {
+    // The fixture's first sheet: headers from column B, a size written as text with a decimal
+    // comma, a row without a number, and a formula in a column the import does not read.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QCOMPARE(importFile(fixturePath(QStringLiteral("boxes.xls"))), 4);
+    QCOMPARE(boxes(), (QStringList{"1|300|200|150|9", "2а|380.5|250|200|19.025",
+                                   "3|400.5|300|250|30.0375", "4|500|400|300|60"}));
+}
+
+void TestBoxImport::progressAndCancel() {
+    Worksheet sheet;
+    const QStringList header{kNumber, kLength, kWidth, kHeight};
+    for (int c = 0; c < header.size(); ++c)
+        sheet.setCell(1, c + 1, CellValue::fromText(header[c]));
+    for (int r = 2; r <= 1001; ++r)
+        for (int c = 1; c <= 4; ++c)
+            sheet.setCell(r, c, CellValue::fromNumber(r));
+
+    QList<QPair<int, int>> calls;
+    const int imported = importBoxes(*m_db, m_dialect, 1, sheet, [&](int done, int total) {
+        calls.append({done, total});
+    });
+    QCOMPARE(imported, 1000);
+    QCOMPARE(calls.first(), (QPair<int, int>{0, 1000}));
+    QCOMPARE(calls.last(), (QPair<int, int>{1000, 1000}));
+    QVERIFY2(calls.size() >= 4 && calls.size() <= 20, qPrintable(QString::number(calls.size())));
+    for (int i = 1; i < calls.size(); ++i)
+        QVERIFY(calls[i].first >= calls[i - 1].first);
+
+    // A progress dialog cancels by throwing from the callback: nothing of that import stays.
+    m_db->execSql("DELETE FROM Boxes");
+    struct Cancelled {};
+    QVERIFY_THROWS_EXCEPTION(Cancelled, importBoxes(*m_db, m_dialect, 1, sheet, [](int done, int) {
+                                 if (done >= 500)
+                                     throw Cancelled{};
+                             }));
+    QCOMPARE(boxes(), QStringList{});
+    QVERIFY(!m_db->inTransaction());
+}
+
+QTEST_GUILESS_MAIN(TestBoxImport)
+#include "tst_box_import.moc"
