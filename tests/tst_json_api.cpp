@@ -345,31 +345,39 @@ void TestJsonApi::takenPortFails() {
 void TestJsonApi::malformedRequests_data() {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QByteArray>("statusLine");
-    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("answers");
+    QTest::addColumn<QByteArray>("body"); // of the last answer
 
     auto row = [](const char* name, const QByteArray& request, const QByteArray& statusLine,
-                  const QByteArray& body) { QTest::newRow(name) << request << statusLine << body; };
+                  int answers, const QByteArray& body) {
+        QTest::newRow(name) << request << statusLine << answers << body;
+    };
     const QByteArray health = "GET /api/health HTTP/1.1\r\n";
     const QByteArray post = "POST /api/health HTTP/1.1\r\n";
-    row("garbage", QByteArray("\x16\x03\x01\x02\x00 \xff\xfe\r\n\r\n", 12), "HTTP/1.1 400 ", {});
-    row("bad Content-Length", post + "Content-Length: x\r\n\r\n", "HTTP/1.1 400 ", {});
+    row("garbage", QByteArray("\x16\x03\x01\x02\x00 \xff\xfe\r\n\r\n", 12), "HTTP/1.1 400 ", 1, {});
+    row("bad Content-Length", post + "Content-Length: x\r\n\r\n", "HTTP/1.1 400 ", 1, {});
     row("oversized header", health + "X-Big: " + QByteArray(9000, 'a') + "\r\n\r\n",
-        "HTTP/1.1 431 ", {});
+        "HTTP/1.1 431 ", 1, {});
     row("declared body over the limit",
-        post + "Content-Length: 70000\r\n\r\n" + QByteArray(70000, 'b'), "HTTP/1.1 413 ", {});
+        post + "Content-Length: 70000\r\n\r\n" + QByteArray(70000, 'b'), "HTTP/1.1 413 ", 1, {});
     row("chunked body over the limit",
         post + "Transfer-Encoding: chunked\r\n\r\n8000\r\n" + QByteArray(0x8000, 'c') +
             "\r\n8001\r\n" + QByteArray(0x8001, 'c') + "\r\n0\r\n\r\n",
-        "HTTP/1.1 413 ", {});
-    row("HTTP/1.0 closes after the answer", "GET /api/health HTTP/1.0\r\n\r\n", "HTTP/1.1 200 ",
+        "HTTP/1.1 413 ", 1, {});
+    row("HTTP/1.0 closes after the answer", "GET /api/health HTTP/1.0\r\n\r\n", "HTTP/1.1 200 ", 1,
         kHealth);
-    row("Connection: close", health + "Connection: close\r\n\r\n", "HTTP/1.1 200 ", kHealth);
+    row("Connection: close", health + "Connection: close\r\n\r\n", "HTTP/1.1 200 ", 1, kHealth);
+    row("pipelined",
+        health + "\r\n" + post + "Content-Length: 3\r\n\r\nabc" + health +
+            "Connection: close\r\n\r\n",
+        "HTTP/1.1 200 ", 3, kHealth);
 }
 
 // Each ends with the server closing the connection; the server goes on serving others.
 void TestJsonApi::malformedRequests() {
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, statusLine);
+    QFETCH(int, answers);
     QFETCH(QByteArray, body);
 
     RawConnection raw(port());
@@ -378,6 +386,7 @@ void TestJsonApi::malformedRequests() {
     const auto received = raw.readUntilClosed();
     QVERIFY2(received, "the server kept the connection open");
     QVERIFY2(received->startsWith(statusLine), received->left(200).constData());
+    QCOMPARE(int(received->count(statusLine)), answers);
     QVERIFY(received->endsWith("\r\n\r\n" + body));
     QCOMPARE(Client(port()).send("GET", "/api/health").body, kHealth);
 }

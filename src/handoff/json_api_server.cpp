@@ -38,12 +38,12 @@ using Timer = net::basic_waitable_timer<Clock, net::wait_traits<Clock>, Executor
 
 // Answers are written from these pieces; only the Date, the length and the connection line
 // change from one answer to the next.
-#define VELTARA_JSON_FIELDS                                                                        \
-    "Content-Type: application/json; charset=utf-8\r\n"                                            \
-    "Access-Control-Allow-Origin: *\r\n"
-constexpr std::string_view kOkJson = "HTTP/1.1 200 OK\r\n" VELTARA_JSON_FIELDS;
-constexpr std::string_view kNotFoundJson = "HTTP/1.1 404 Not Found\r\n" VELTARA_JSON_FIELDS;
-#undef VELTARA_JSON_FIELDS
+constexpr std::string_view kOkJson = "HTTP/1.1 200 OK\r\n"
+                                     "Content-Type: application/json; charset=utf-8\r\n"
+                                     "Access-Control-Allow-Origin: *\r\n";
+constexpr std::string_view kNotFoundJson = "HTTP/1.1 404 Not Found\r\n"
+                                           "Content-Type: application/json; charset=utf-8\r\n"
+                                           "Access-Control-Allow-Origin: *\r\n";
 constexpr std::string_view kOkEmpty = "HTTP/1.1 200 OK\r\n";
 constexpr std::string_view kBadRequest = "HTTP/1.1 400 Bad Request\r\n";
 constexpr std::string_view kBodyTooLarge = "HTTP/1.1 413 Payload Too Large\r\n";
@@ -397,9 +397,7 @@ private:
 struct Listener {
     explicit Listener(net::io_context& context) : acceptor(context), retry(context) {}
     net::basic_socket_acceptor<tcp, Executor> acceptor;
-    net::basic_waitable_timer<std::chrono::steady_clock,
-                              net::wait_traits<std::chrono::steady_clock>, Executor>
-        retry;
+    Timer retry;
 };
 
 std::unique_ptr<Listener> listenOn(net::io_context& context, const tcp::endpoint& endpoint,
@@ -462,7 +460,11 @@ struct JsonApiServer::Impl {
                 if (ec == net::error::operation_aborted)
                     return;
                 if (!ec) {
-                    std::make_shared<Connection>(std::move(socket), shared)->start();
+                    try {
+                        std::make_shared<Connection>(std::move(socket), shared)->start();
+                    } catch (...) {
+                        // out of memory: this client is dropped, the next one is accepted
+                    }
                     return accept(listener);
                 }
                 listener.retry.expires_after(kAcceptRetryDelay);

@@ -41,7 +41,7 @@ public:
     // A running server is stopped first.
     void start(quint16 port = 8092);
     // Stops listening, ends open connections and joins the threads: when it returns no handler
-    // runs and the provider is no longer called. Idempotent.
+    // runs and the provider is no longer called. Idempotent. Not to be called from the provider.
     void stop();
     // The bound port; 0 when not running.
     quint16 port() const;
