@@ -19,11 +19,12 @@ done
 tmp=$(mktemp -d)
 api_pid=""
 nginx_pid=""
+wrk_pid=""
 finish() {
-    for pid in $api_pid $nginx_pid; do
+    for pid in $wrk_pid $api_pid $nginx_pid; do
         kill "$pid" 2>/dev/null || true
     done
-    for pid in $api_pid $nginx_pid; do
+    for pid in $wrk_pid $api_pid $nginx_pid; do
         wait "$pid" 2>/dev/null || true
     done
     rm -rf "$tmp"
@@ -107,7 +108,11 @@ fi
 # wrk's report → "<prefix>_requests_per_s", "<prefix>_p99_ms", "<prefix>_errors".
 measure() {
     local prefix=$1 port=$2
-    wrk -t2 -c256 -d"$duration" --latency "http://127.0.0.1:$port/api/selected-box" >"$tmp/$prefix.wrk"
+    # in the background, so that a signal stops the run at once
+    wrk -t2 -c256 -d"$duration" --latency "http://127.0.0.1:$port/api/selected-box" >"$tmp/$prefix.wrk" &
+    wrk_pid=$!
+    wait "$wrk_pid"
+    wrk_pid=""
     awk -v p="$prefix" '
         function ms(v) {
             if (v ~ /us$/) return v / 1000
@@ -123,8 +128,9 @@ measure() {
         END { printf "%s_requests_per_s %.0f\n%s_p99_ms %.2f\n%s_errors %d\n", p, rps, p, p99, p, errors }
     ' "$tmp/$prefix.wrk"
 }
-measure json_api "$api_port" | tee "$tmp/ours.txt"
-measure nginx_static "$nginx_port" | tee "$tmp/nginx.txt"
+measure json_api "$api_port" >"$tmp/ours.txt"
+measure nginx_static "$nginx_port" >"$tmp/nginx.txt"
+cat "$tmp/ours.txt" "$tmp/nginx.txt"
 awk '$1 ~ /_requests_per_s$/ { r[FILENAME] = $2 }
      END { printf "json_api_vs_nginx_throughput_ratio %.2f\n", r[ARGV[1]] / r[ARGV[2]] }' \
     "$tmp/ours.txt" "$tmp/nginx.txt"
