@@ -18,8 +18,8 @@ using SelectedDocumentProvider = std::function<QByteArray()>;
 struct JsonApiLimits {
     std::uint32_t headerBytes = 8 * 1024;
     std::uint64_t bodyBytes = 64 * 1024;
-    // Time for a whole request (or for sending its answer), and the idle time allowed between
-    // requests of a kept-alive connection.
+    // Time for one request, from waiting for it to its answer being written; so also how long a
+    // kept-alive connection may stay idle.
     std::chrono::milliseconds requestTimeout{15000};
 };
 
@@ -37,8 +37,9 @@ public:
     JsonApiServer& operator=(const JsonApiServer&) = delete;
 
     // Listens on the port (0: any free port, the same on both addresses). Throws HttpServerError
-    // with the system's reason when 127.0.0.1 cannot be used; without IPv6 it serves IPv4 only.
-    // A running server is stopped first.
+    // with the system's reason when the port cannot be opened on 127.0.0.1, or on ::1 for any
+    // reason but a machine without IPv6, which is served on IPv4 only. A running server is
+    // stopped first.
     void start(quint16 port = 8092);
     // Stops listening, ends open connections and joins the threads: when it returns no handler
     // runs and the provider is no longer called. Idempotent. Not to be called from the provider.
