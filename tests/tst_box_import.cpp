@@ -79,14 +79,14 @@ QString TestBoxImport::writeSheet(const SheetRows& rows, int firstColumn) {
 
 // Every box of standard 1 as "number|L|B|H|volume", in insertion order.
 QStringList TestBoxImport::boxes() {
-    QSqlQuery q(m_db->database());
-    q.exec("SELECT BoxNumber,LengthMm,WidthMm,HeightMm,VolumeDm3 FROM Boxes WHERE StandardId=1 "
-           "ORDER BY Id");
+    const DbRows rows = m_db->select("SELECT BoxNumber,LengthMm,WidthMm,HeightMm,VolumeDm3 FROM Boxes "
+                                     "WHERE StandardId=1 ORDER BY Id");
     QStringList out;
-    while (q.next()) {
-        QStringList fields{q.value(0).toString()};
+    for (int r = 0; r < rows.rows; ++r) {
+        const auto value = [&](int c) { return rows.cells[static_cast<size_t>(r) * 5 + c]; };
+        QStringList fields{value(0).toString()};
         for (int i = 1; i <= 4; ++i)
-            fields << QString::number(q.value(i).toDouble(), 'g', QLocale::FloatingPointShortest);
+            fields << QString::number(value(i).toDouble(), 'g', QLocale::FloatingPointShortest);
         out << fields.join(u'|');
     }
     return out;

@@ -4,9 +4,9 @@
 #include "sqlite_functions.h"
 
 #include <QAtomicInt>
-#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <sqlite3.h>
 
 namespace {
@@ -30,6 +30,32 @@ QString errorText(const QSqlError& e) {
         text = e.text().trimmed();
     return text;
 }
+
+QVariant sqliteColumn(sqlite3_stmt* st, int c) {
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(st, c)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, c));
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)),
+                                   sqlite3_column_bytes(st, c)));
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                          sqlite3_column_bytes(st, c)));
+    }
+}
+
+// Resets a statement when the work with it ends, also on failure, so it never holds a lock.
+struct StatementReset {
+    sqlite3_stmt* st;
+    ~StatementReset() {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+};
 } // namespace
 
 QVariant bindableValue(const QVariant& value) {
@@ -56,11 +82,12 @@ void DbConnection::openSqlite(const QString& file) {
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
     if (!m_db.open())
         fail(m_db.lastError());
-    sqlite3* handle = sqliteHandle(m_db);
-    if (!handle)
+    m_sqlite = sqliteHandle(m_db);
+    if (!m_sqlite)
         throw DatabaseError(QStringLiteral("Драйвер SQLite не дал доступа к соединению"));
-    registerSqliteFunctions(handle);
-    execSql(QStringLiteral("PRAGMA foreign_keys=ON"));
+    registerSqliteFunctions(m_sqlite);
+    // Sorting a large box table stays in memory instead of spilling to temporary files.
+    execSql(QStringLiteral("PRAGMA foreign_keys=ON; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-65536"));
 }
 
 void DbConnection::openSqlServer(const SqlServerParams& p) {
@@ -85,8 +112,16 @@ void DbConnection::openOdbc(const QString& connectionString, int loginTimeoutSec
         fail(m_db.lastError());
 }
 
+void DbConnection::finalizeStatements() {
+    for (sqlite3_stmt* st : std::as_const(m_sqliteStatements))
+        sqlite3_finalize(st);
+    m_sqliteStatements.clear();
+    m_odbcStatements.clear();
+}
+
 void DbConnection::close() {
-    m_prepared.clear();
+    finalizeStatements();
+    m_sqlite = nullptr;
     m_inTransaction = false;
     if (m_db.isOpen())
         m_db.close();
@@ -105,33 +140,94 @@ void DbConnection::requireConnected() const {
 
 void DbConnection::fail(const QSqlError& error) const { throw DatabaseError(errorText(error)); }
 
-QSqlQuery& DbConnection::prepared(const QString& sql) {
-    requireConnected();
-    auto it = m_prepared.find(sql);
-    if (it == m_prepared.end()) {
+void DbConnection::failSqlite() const { throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_sqlite))); }
+
+sqlite3_stmt* DbConnection::sqliteStatement(const QString& sql, const QVariantList& values) {
+    sqlite3_stmt*& st = m_sqliteStatements[sql];
+    if (!st) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(m_sqlite, text.constData(), static_cast<int>(text.size()), &st,
+                               nullptr) != SQLITE_OK) {
+            m_sqliteStatements.remove(sql);
+            failSqlite();
+        }
+    }
+    if (sqlite3_bind_parameter_count(st) != values.size())
+        throw DatabaseError(QStringLiteral("Неверное число параметров: %1 вместо %2")
+                                .arg(values.size())
+                                .arg(sqlite3_bind_parameter_count(st)));
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant v = bindableValue(values[i]);
+        int rc = SQLITE_OK;
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(st, i + 1, v.toDouble());
+            break;
+        case QMetaType::UnknownType:
+            rc = sqlite3_bind_null(st, i + 1);
+            break;
+        default: {
+            const QByteArray utf8 = v.toString().toUtf8();
+            rc = sqlite3_bind_text(st, i + 1, utf8.constData(), static_cast<int>(utf8.size()),
+                                   SQLITE_TRANSIENT);
+        }
+        }
+        if (rc != SQLITE_OK)
+            failSqlite();
+    }
+    return st;
+}
+
+QSqlQuery& DbConnection::odbcStatement(const QString& sql, const QVariantList& values) {
+    auto it = m_odbcStatements.find(sql);
+    if (it == m_odbcStatements.end()) {
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
         if (!q.prepare(sql))
             fail(q.lastError());
-        it = m_prepared.insert(sql, q);
+        it = m_odbcStatements.insert(sql, q);
+    }
+    for (qsizetype i = 0; i < values.size(); ++i)
+        it->bindValue(static_cast<int>(i), bindableValue(values[i]));
+    if (!it->exec()) {
+        const QSqlError e = it->lastError();
+        it->finish();
+        fail(e);
     }
     return *it;
 }
 
 void DbConnection::execSql(const QString& sql, const QVariantList& values) {
     requireConnected();
-    if (values.isEmpty() && m_backend == DbBackend::Sqlite) {
-        // Qt's SQLite driver runs only the first statement of a text; scripts need them all.
-        sqlite3* handle = sqliteHandle(m_db);
-        char* message = nullptr;
-        if (sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, &message) !=
-            SQLITE_OK) {
-            const QString text = message ? QString::fromUtf8(message)
-                                         : QString::fromUtf8(sqlite3_errmsg(handle));
-            sqlite3_free(message);
-            throw DatabaseError(text);
+    if (m_backend == DbBackend::Sqlite) {
+        if (values.isEmpty()) {
+            // A script batch may hold several statements; run them all.
+            char* message = nullptr;
+            if (sqlite3_exec(m_sqlite, sql.toUtf8().constData(), nullptr, nullptr, &message) !=
+                SQLITE_OK) {
+                const QString text = message ? QString::fromUtf8(message)
+                                             : QString::fromUtf8(sqlite3_errmsg(m_sqlite));
+                sqlite3_free(message);
+                throw DatabaseError(text);
+            }
+        } else {
+            sqlite3_stmt* st = sqliteStatement(sql, values);
+            const StatementReset reset{st};
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE)
+                failSqlite();
         }
-        m_rowsAffected = sqlite3_changes(handle);
+        m_rowsAffected = sqlite3_changes(m_sqlite);
         return;
     }
     if (values.isEmpty()) {
@@ -141,30 +237,51 @@ void DbConnection::execSql(const QString& sql, const QVariantList& values) {
         m_rowsAffected = q.numRowsAffected();
         return;
     }
-    QSqlQuery& q = prepared(sql);
-    for (qsizetype i = 0; i < values.size(); ++i)
-        q.bindValue(static_cast<int>(i), bindableValue(values[i]));
-    const bool ok = q.exec();
-    m_rowsAffected = ok ? q.numRowsAffected() : 0;
-    const QSqlError error = q.lastError();
+    QSqlQuery& q = odbcStatement(sql, values);
+    m_rowsAffected = q.numRowsAffected();
     q.finish();
-    if (!ok)
-        fail(error);
+}
+
+DbRows DbConnection::select(const QString& sql, const QVariantList& values) {
+    requireConnected();
+    DbRows result;
+    if (m_backend == DbBackend::Sqlite) {
+        sqlite3_stmt* st = sqliteStatement(sql, values);
+        const StatementReset reset{st};
+        const int n = sqlite3_column_count(st);
+        for (int c = 0; c < n; ++c)
+            result.columns.append(QString::fromUtf8(sqlite3_column_name(st, c)));
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (int c = 0; c < n; ++c)
+                result.cells.push_back(sqliteColumn(st, c));
+            ++result.rows;
+        }
+        if (rc != SQLITE_DONE)
+            failSqlite();
+        return result;
+    }
+    QSqlQuery& q = odbcStatement(sql, values);
+    const QSqlRecord record = q.record();
+    for (int c = 0; c < record.count(); ++c)
+        result.columns.append(record.fieldName(c));
+    while (q.next()) {
+        for (int c = 0; c < record.count(); ++c)
+            result.cells.push_back(q.value(c));
+        ++result.rows;
+    }
+    const QSqlError e = q.lastError();
+    q.finish();
+    if (e.isValid())
+        fail(e);
+    return result;
 }
 
 QVariant DbConnection::execSqlScalar(const QString& sql, const QVariantList& values) {
-    requireConnected();
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        fail(q.lastError());
-    for (qsizetype i = 0; i < values.size(); ++i)
-        q.bindValue(static_cast<int>(i), bindableValue(values[i]));
-    if (!q.exec())
-        fail(q.lastError());
-    if (!q.next())
+    const DbRows rows = select(sql, values);
+    if (rows.rows == 0 || rows.columns.isEmpty())
         return {};
-    return q.value(0);
+    return rows.cells.front();
 }
 
 void DbConnection::startTransaction() {

@@ -4,8 +4,13 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 enum class DbBackend { Sqlite, SqlServer };
 
@@ -17,8 +22,17 @@ struct SqlServerParams {
     int loginTimeoutSeconds = 5;
 };
 
+// A whole query result held in memory, row by row.
+struct DbRows {
+    QStringList columns;
+    std::vector<QVariant> cells; // row-major
+    int rows = 0;
+};
+
 // The one database connection of the program. Every failure is raised as DatabaseError with
 // the driver's message. Values reach SQL only as bound parameters (positional "?").
+// On SQLite, statements run through the SQLite library directly (prepared once, reused): the box
+// grid reads 100 000 rows per keystroke and Qt SQL's per-value overhead would double that time.
 class DbConnection {
 public:
     DbConnection();
@@ -38,28 +52,32 @@ public:
     // Runs a statement that returns no rows. Without values a whole batch of statements may be
     // given (DDL scripts); with values, "?" markers are bound in order.
     void execSql(const QString& sql, const QVariantList& values = {});
-    // Number of rows the last execSql with values changed.
+    // Number of rows the last execSql changed.
     int lastRowsAffected() const { return m_rowsAffected; }
     // First column of the first row; a null QVariant for SQL NULL or no row.
     QVariant execSqlScalar(const QString& sql, const QVariantList& values = {});
+    // Runs a query and returns all its rows.
+    DbRows select(const QString& sql, const QVariantList& values = {});
 
     void startTransaction();
     void commit();
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
 
-    // A prepared statement for `sql`, reused while the connection lives.
-    QSqlQuery& prepared(const QString& sql);
-    QSqlDatabase& database() { return m_db; }
-
 private:
     void requireConnected() const;
     [[noreturn]] void fail(const QSqlError& error) const;
+    [[noreturn]] void failSqlite() const;
+    sqlite3_stmt* sqliteStatement(const QString& sql, const QVariantList& values);
+    QSqlQuery& odbcStatement(const QString& sql, const QVariantList& values);
+    void finalizeStatements();
 
     QString m_name;
     QSqlDatabase m_db;
     DbBackend m_backend = DbBackend::Sqlite;
-    QHash<QString, QSqlQuery> m_prepared;
+    sqlite3* m_sqlite = nullptr;
+    QHash<QString, sqlite3_stmt*> m_sqliteStatements;
+    QHash<QString, QSqlQuery> m_odbcStatements;
     bool m_inTransaction = false;
     int m_rowsAffected = 0;
 };

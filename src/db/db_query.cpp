@@ -3,9 +3,6 @@
 #include "../app/errors.h"
 #include "../app/number_format.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace {
 const QVariant kNull;
@@ -76,37 +73,13 @@ void DbQuery::open() {
     values.reserve(m_positional.names.size());
     for (const QString& n : m_positional.names)
         values.append(m_params.value(n));
-
-    QSqlQuery& q = m_connection->prepared(m_positional.text);
-    for (qsizetype i = 0; i < values.size(); ++i)
-        q.bindValue(static_cast<int>(i), bindableValue(values[i]));
-    if (!q.exec()) {
-        const QSqlError e = q.lastError();
-        q.finish();
-        throw DatabaseError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
-    }
-    const QSqlRecord record = q.record();
-    QStringList columns;
-    for (int c = 0; c < record.count(); ++c)
-        columns.append(record.fieldName(c));
-    std::vector<QVariant> cells;
-    int rows = 0;
-    const int n = record.count();
-    while (q.next()) {
-        for (int c = 0; c < n; ++c)
-            cells.push_back(q.value(c));
-        ++rows;
-    }
-    const QSqlError e = q.lastError();
-    q.finish();
-    if (e.isValid())
-        throw DatabaseError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+    DbRows result = m_connection->select(m_positional.text, values);
 
     emit aboutToChangeResult();
-    m_columns = columns;
-    m_cells = std::move(cells);
-    m_rows = rows;
-    m_current = rows > 0 ? 0 : -1;
+    m_columns = std::move(result.columns);
+    m_cells = std::move(result.cells);
+    m_rows = result.rows;
+    m_current = m_rows > 0 ? 0 : -1;
     m_active = true;
     emit resultChanged();
     notify();

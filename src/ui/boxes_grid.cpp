@@ -4,8 +4,8 @@
 #include "db/script_text.h"
 #include "db/sql_dialect.h"
 #include "main_form.h"
+#include "text_width.h"
 
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -71,8 +71,8 @@ void TStandardsMainForm::BoxTitleClick(int column) {
 void TStandardsMainForm::FitNumberColumn() {
     if (FBoxesSource->columnCount() < 2 || !FBoxesQuery || !FBoxesQuery->active())
         return;
-    const QFontMetrics metrics(FGrid->font()); // the data font, not the bold title font
-    int width = metrics.horizontalAdvance(FBoxesSource->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString()) + 28;
+    TextWidthMeter metrics(FGrid->font()); // the data font, not the bold title font
+    int width = metrics.width(FBoxesSource->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString()) + 28;
     if (FBoxesQuery->hasCurrentRow()) {
         const int bookmark = FBoxesQuery->getBookmark();
         FBoxesQuery->disableControls();
@@ -83,7 +83,7 @@ void TStandardsMainForm::FitNumberColumn() {
         });
         const DbField number = FBoxesQuery->fieldByName(kNumberColumn);
         for (FBoxesQuery->first(); !FBoxesQuery->eof(); FBoxesQuery->next()) {
-            width = qMax(width, metrics.horizontalAdvance(number.displayText()) + 28);
+            width = qMax(width, metrics.width(number.displayText()) + 28);
             if (width >= 180)
                 break; // the width is capped at 180: no row can change it now
         }

@@ -3,6 +3,7 @@
 #include "db/db_query.h"
 #include "main_form.h"
 #include "standards_list_box.h"
+#include "text_width.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -192,6 +193,7 @@ void TStandardsMainForm::BuildInterface() {
     FBoxSearch->setPlaceholderText(QStringLiteral("Поиск ящика"));
     grid->addWidget(FBoxSearch);
     FGrid = named(new QTableView(FGridPanel), "FGrid");
+    FGrid->setFont(unshapedFont(FGrid->font()));
     FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
