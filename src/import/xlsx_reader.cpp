@@ -2,6 +2,7 @@
 // pugixml. Only the parts the first worksheet needs are inflated: the package and workbook
 // relationships, the workbook, the shared strings and that worksheet.
 #include "workbook_formats.h"
+#include "xml_runs.h"
 
 #include <charconv>
 #include <cmath>
@@ -157,6 +158,7 @@ QString decodeEscapes(const QString& text) {
 }
 
 void appendNodeText(const pugi::xml_node& node, std::string& out) {
+    out += node.value(); // text embedded in the element (parse_embed_pcdata)
     for (pugi::xml_node n = node.first_child(); n; n = n.next_sibling())
         if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
             out += n.value();
@@ -175,8 +177,9 @@ QString stringItemText(const pugi::xml_node& item, std::string& buffer) {
     return decodeEscapes(QString::fromUtf8(buffer.data(), static_cast<qsizetype>(buffer.size())));
 }
 
-constexpr unsigned kTextParse =
-    pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata_single;
+// Text kept in its element rather than in a node of its own: a third fewer nodes for a sheet.
+constexpr unsigned kTextParse = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol |
+                                pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
 
 class Package {
 public:
@@ -225,20 +228,22 @@ public:
         } closer{entry};
 
         const qint64 allowed = std::min(m_limits.maxMemberBytes, m_limits.maxTotalBytes - m_total);
-        std::string out;
+        // The declared size only sizes the buffer (one byte more shows where the data ends).
         zip_stat_t stat;
         zip_stat_init(&stat);
+        size_t declared = 0;
         if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
-            (stat.valid & ZIP_STAT_SIZE) && stat.size <= static_cast<zip_uint64_t>(allowed))
-            out.reserve(static_cast<size_t>(stat.size));
+            (stat.valid & ZIP_STAT_SIZE) && stat.size < static_cast<zip_uint64_t>(allowed))
+            declared = static_cast<size_t>(stat.size);
+        std::string out(declared + 1, '\0');
         qint64 length = 0;
         for (;;) {
-            // Never ask for more than one byte past the limit: that byte proves it is passed.
-            const qint64 chunk = std::min<qint64>(qint64(1) << 20, allowed - length + 1);
-            const auto needed = static_cast<size_t>(length + chunk);
-            if (out.size() < needed)
-                out.resize(
-                    std::min(std::max(needed, out.size() * 2), static_cast<size_t>(allowed + 1)));
+            // Never more room than one byte past the limit: that byte proves it is passed.
+            if (static_cast<size_t>(length) == out.size())
+                out.resize(std::min(std::max<size_t>(out.size() * 2, 65536),
+                                    static_cast<size_t>(allowed + 1)));
+            const qint64 chunk =
+                std::min<qint64>(static_cast<qint64>(out.size()) - length, 1 << 24);
             const zip_int64_t got =
                 zip_fread(entry, out.data() + length, static_cast<zip_uint64_t>(chunk));
             if (got < 0)
@@ -315,18 +320,27 @@ std::string workbookPart(Package& package) {
     package.fail(notAWorkbook());
 }
 
+// Parses a large part a run of elements at a time (see xml_runs.h).
+void readRuns(Package& package, const std::string& part, std::string& bytes, const char* root,
+              const char* container, const char* item,
+              const std::function<void(const pugi::xml_node&)>& visit) {
+    const XmlRunsResult result =
+        forEachXmlRun(bytes.data(), bytes.size(), root, container, item, kTextParse, visit);
+    if (result.status == XmlRunsResult::WrongRoot)
+        package.damaged(part, QStringLiteral("нет элемента «%1»").arg(QLatin1String(root)));
+    if (result.status == XmlRunsResult::Malformed)
+        package.damaged(part, QStringLiteral("ошибка XML в позиции %1").arg(result.offset));
+}
+
 std::vector<QString> readSharedStrings(Package& package, const std::string& part) {
     std::vector<QString> strings;
-    std::string bytes;
-    pugi::xml_document doc;
-    package.parse(part, bytes, doc, kTextParse);
-    const pugi::xml_node sst = doc.document_element();
-    // The declared count only sizes the table; each item takes at least "<si></si>".
-    strings.reserve(std::min<size_t>(sst.attribute("uniqueCount").as_uint(), bytes.size() / 9));
     std::string buffer;
-    for (pugi::xml_node si = sst.first_child(); si; si = si.next_sibling())
-        if (named(si, "si"))
-            strings.push_back(stringItemText(si, buffer));
+    std::string bytes = package.read(part);
+    readRuns(package, part, bytes, "sst", "sst", "si", [&](const pugi::xml_node& run) {
+        for (pugi::xml_node si = run.first_child(); si; si = si.next_sibling())
+            if (named(si, "si"))
+                strings.push_back(stringItemText(si, buffer));
+    });
     return strings;
 }
 
@@ -371,99 +385,97 @@ QString cellName(int row, int column) {
     return letters + QString::number(row);
 }
 
-void readCells(Package& package, const std::string& part, const std::vector<QString>& shared,
-               Worksheet& sheet) {
-    std::string bytes;
-    pugi::xml_document doc;
-    package.parse(part, bytes, doc, kTextParse);
-    const pugi::xml_node root = doc.document_element();
-    if (!named(root, "worksheet"))
-        package.damaged(part, QStringLiteral("это не лист"));
-    const pugi::xml_node data = childNamed(root, "sheetData");
-
-    std::string buffer;
-    int rowNumber = 0;
-    for (pugi::xml_node row = data.first_child(); row; row = row.next_sibling()) {
-        if (!named(row, "row"))
+// The cells of one <row>. A row or cell without its reference follows the one before it.
+void readRow(Package& package, const std::string& part, const pugi::xml_node& row, int& rowNumber,
+             const std::vector<QString>& shared, std::string& buffer, Worksheet& sheet) {
+    if (const pugi::xml_attribute r = row.attribute("r")) {
+        const unsigned long long n = r.as_ullong();
+        if (n < 1 || n > kMaxSheetRows)
+            package.damaged(
+                part,
+                QStringLiteral("неверный номер строки «%1»").arg(QString::fromUtf8(r.value())));
+        rowNumber = static_cast<int>(n);
+    } else {
+        ++rowNumber;
+    }
+    int column = 0;
+    for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
+        if (!named(c, "c"))
             continue;
-        // A row or cell without its reference follows the one before it.
-        if (const pugi::xml_attribute r = row.attribute("r")) {
-            const unsigned long long n = r.as_ullong();
-            if (n < 1 || n > kMaxSheetRows)
-                package.damaged(
-                    part,
-                    QStringLiteral("неверный номер строки «%1»").arg(QString::fromUtf8(r.value())));
-            rowNumber = static_cast<int>(n);
+        int cellRow = rowNumber;
+        if (const pugi::xml_attribute r = c.attribute("r")) {
+            int refRow = 0;
+            if (!parseCellReference(r.value(), refRow, column))
+                package.damaged(part, QStringLiteral("неверная ссылка на ячейку «%1»")
+                                          .arg(QString::fromUtf8(r.value())));
+            if (refRow > 0)
+                cellRow = refRow;
         } else {
-            ++rowNumber;
+            ++column;
         }
-        int column = 0;
-        for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
-            if (!named(c, "c"))
-                continue;
-            int cellRow = rowNumber;
-            if (const pugi::xml_attribute r = c.attribute("r")) {
-                int refRow = 0;
-                if (!parseCellReference(r.value(), refRow, column))
-                    package.damaged(part, QStringLiteral("неверная ссылка на ячейку «%1»")
-                                              .arg(QString::fromUtf8(r.value())));
-                if (refRow > 0)
-                    cellRow = refRow;
-            } else {
-                ++column;
-            }
-            if (cellRow < 1 || cellRow > kMaxSheetRows || column > kMaxSheetColumns)
-                package.damaged(part, QStringLiteral("ячейка за пределами листа"));
+        if (cellRow < 1 || cellRow > kMaxSheetRows || column > kMaxSheetColumns)
+            package.damaged(part, QStringLiteral("ячейка за пределами листа"));
 
-            pugi::xml_node v, is;
-            for (pugi::xml_node n = c.first_child(); n; n = n.next_sibling()) {
-                if (named(n, "v"))
-                    v = n;
-                else if (named(n, "is"))
-                    is = n;
-            }
-            const std::string_view type = c.attribute("t").value();
-            if (type == "inlineStr") {
-                sheet.setCell(cellRow, column, CellValue::fromText(stringItemText(is, buffer)));
-                continue;
-            }
-            buffer.clear();
-            appendNodeText(v, buffer);
-            if (!v || (buffer.empty() && type != "str")) {
-                sheet.touch(cellRow, column); // formatted, or a formula without a result
-                continue;
-            }
-            if (type.empty() || type == "n") {
-                double number = 0;
-                if (!parseNumber(buffer, number))
-                    package.damaged(
-                        part, QStringLiteral("в ячейке %1 не число «%2»")
-                                  .arg(cellName(cellRow, column), QString::fromStdString(buffer)));
-                sheet.setCell(cellRow, column, CellValue::fromNumber(number));
-            } else if (type == "s") {
-                unsigned long index = 0;
-                const auto [end, ec] =
-                    std::from_chars(buffer.data(), buffer.data() + buffer.size(), index);
-                if (ec != std::errc() || end != buffer.data() + buffer.size() ||
-                    index >= shared.size())
-                    package.damaged(
-                        part, QStringLiteral("в ячейке %1 нет строки с номером «%2»")
-                                  .arg(cellName(cellRow, column), QString::fromStdString(buffer)));
-                sheet.setCell(cellRow, column, CellValue::fromText(shared[index]));
-            } else if (type == "b") {
-                const bool truth = buffer == "1" || buffer == "true";
-                sheet.setCell(
-                    cellRow, column,
-                    CellValue::fromText(truth ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
-            } else { // "str" (formula text), "e" (error value), "d" (ISO date)
-                sheet.setCell(cellRow, column,
-                              CellValue::fromText(decodeEscapes(QString::fromUtf8(
-                                  buffer.data(), static_cast<qsizetype>(buffer.size())))));
-            }
+        pugi::xml_node v, is;
+        for (pugi::xml_node n = c.first_child(); n; n = n.next_sibling()) {
+            if (named(n, "v"))
+                v = n;
+            else if (named(n, "is"))
+                is = n;
+        }
+        const std::string_view type = c.attribute("t").value();
+        if (type == "inlineStr") {
+            sheet.setCell(cellRow, column, CellValue::fromText(stringItemText(is, buffer)));
+            continue;
+        }
+        buffer.clear();
+        appendNodeText(v, buffer);
+        if (!v || (buffer.empty() && type != "str")) {
+            sheet.touch(cellRow, column); // formatted, or a formula without a result
+            continue;
+        }
+        if (type.empty() || type == "n") {
+            double number = 0;
+            if (!parseNumber(buffer, number))
+                package.damaged(
+                    part, QStringLiteral("в ячейке %1 не число «%2»")
+                              .arg(cellName(cellRow, column), QString::fromStdString(buffer)));
+            sheet.setCell(cellRow, column, CellValue::fromNumber(number));
+        } else if (type == "s") {
+            unsigned long index = 0;
+            const auto [end, ec] =
+                std::from_chars(buffer.data(), buffer.data() + buffer.size(), index);
+            if (ec != std::errc() || end != buffer.data() + buffer.size() || index >= shared.size())
+                package.damaged(
+                    part, QStringLiteral("в ячейке %1 нет строки с номером «%2»")
+                              .arg(cellName(cellRow, column), QString::fromStdString(buffer)));
+            sheet.setCell(cellRow, column, CellValue::fromText(shared[index]));
+        } else if (type == "b") {
+            const bool truth = buffer == "1" || buffer == "true";
+            sheet.setCell(
+                cellRow, column,
+                CellValue::fromText(truth ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
+        } else { // "str" (formula text), "e" (error value), "d" (ISO date)
+            sheet.setCell(cellRow, column,
+                          CellValue::fromText(decodeEscapes(QString::fromUtf8(
+                              buffer.data(), static_cast<qsizetype>(buffer.size())))));
         }
     }
 }
 
+void readCells(Package& package, const std::string& part, const std::vector<QString>& shared,
+               Worksheet& sheet) {
+    std::string buffer;
+    int rowNumber = 0;
+    std::string bytes = package.read(part);
+    // Room for the cells up front rather than by doubling: a cell takes some 30 bytes of XML.
+    sheet.reserve(static_cast<qsizetype>(bytes.size() / 32));
+    readRuns(package, part, bytes, "worksheet", "sheetData", "row", [&](const pugi::xml_node& run) {
+        for (pugi::xml_node row = run.first_child(); row; row = row.next_sibling())
+            if (named(row, "row"))
+                readRow(package, part, row, rowNumber, shared, buffer, sheet);
+    });
+}
 } // namespace
 
 Worksheet readXlsxWorksheet(const QString& path, const FileBytes& file,
