@@ -38,6 +38,7 @@ class TestWorkbookReader : public QObject {
 private slots:
     void xlsxWrittenByALibrary_data();
     void xlsxWrittenByALibrary();
+    void sheetLargerThanOneRun();
     void handWrittenCells_data();
     void handWrittenCells();
     void firstWorksheetInWorkbookOrder();
@@ -89,6 +90,27 @@ void TestWorkbookReader::xlsxWrittenByALibrary() {
     QCOMPARE(describe(s.cell(5, 8)), QStringLiteral("empty"));
     QCOMPARE(describe(s.cell(1, 1)), QStringLiteral("empty"));
     QCOMPARE(s.valueCount(), 6);
+}
+
+void TestWorkbookReader::sheetLargerThanOneRun() {
+    // Some megabytes of sheet XML, read a run of rows at a time: no row lost or repeated.
+    const int rows = 30000;
+    lxw_workbook* book = workbook_new(QFile::encodeName(path("large.xlsx")).constData());
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    for (int r = 0; r < rows; ++r) {
+        worksheet_write_number(sheet, static_cast<lxw_row_t>(r), 0, r + 1, nullptr);
+        worksheet_write_string(sheet, static_cast<lxw_row_t>(r), 1,
+                               QByteArray("ящик " + QByteArray::number(r + 1)).constData(),
+                               nullptr);
+    }
+    QCOMPARE(workbook_close(book), LXW_NO_ERROR);
+    const Worksheet s = readFirstWorksheet(path("large.xlsx"));
+    QCOMPARE(rangeOf(s), QStringLiteral("1,1:%1,2").arg(rows));
+    QCOMPARE(s.valueCount(), 2 * rows);
+    for (int r = 1; r <= rows; r += 997) {
+        QCOMPARE(s.cell(r, 1).number, double(r));
+        QCOMPARE(s.cell(r, 2).text, QStringLiteral("ящик %1").arg(r));
+    }
 }
 
 void TestWorkbookReader::handWrittenCells_data() {
