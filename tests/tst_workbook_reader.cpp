@@ -287,6 +287,14 @@ void TestWorkbookReader::badFiles_data() {
         "книга защищена паролем");
     row("password-protected xls", fixturePath(QStringLiteral("protected.xls")),
         "книга защищена паролем");
+    // The same compound file with its stream renamed is no encrypted workbook, and no .xls.
+    QByteArray renamed = readAll(fixturePath(QStringLiteral("protected.xlsx")));
+    const QByteArray stream =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(u"EncryptedPackage"), 32);
+    QVERIFY(renamed.contains(stream));
+    renamed.replace(stream, QByteArray(reinterpret_cast<const char*>(u"EncryptedPackagf"), 32));
+    row("compound file without a workbook", make("compound.xls", renamed),
+        "не является книгой Excel");
     // A part that inflates past the limit: a million blanks in the sheet, a 64 KiB limit.
     const QByteArray blanks(1 << 20, ' ');
     row("zip bomb", zipOf("bomb.xlsx", minimalPackage(sheetXml + blanks)),
