@@ -469,7 +469,8 @@ void readCells(Package& package, const std::string& part, const std::vector<QStr
     int rowNumber = 0;
     std::string bytes = package.read(part);
     // Room for the cells up front rather than by doubling: a cell takes some 30 bytes of XML.
-    sheet.reserve(static_cast<qsizetype>(bytes.size() / 32));
+    // Bounded, as a sheet may be mostly formatting; past the bound the table grows as needed.
+    sheet.reserve(static_cast<qsizetype>(std::min<size_t>(bytes.size() / 32, size_t(1) << 22)));
     readRuns(package, part, bytes, "worksheet", "sheetData", "row", [&](const pugi::xml_node& run) {
         for (pugi::xml_node row = run.first_child(); row; row = row.next_sibling())
             if (named(row, "row"))
