@@ -79,8 +79,9 @@ QString TestBoxImport::writeSheet(const SheetRows& rows, int firstColumn) {
 
 // Every box of standard 1 as "number|L|B|H|volume", in insertion order.
 QStringList TestBoxImport::boxes() {
-    const DbRows rows = m_db->select("SELECT BoxNumber,LengthMm,WidthMm,HeightMm,VolumeDm3 FROM Boxes "
-                                     "WHERE StandardId=1 ORDER BY Id");
+    const DbRows rows =
+        m_db->select("SELECT BoxNumber,LengthMm,WidthMm,HeightMm,VolumeDm3 FROM Boxes "
+                     "WHERE StandardId=1 ORDER BY Id");
     QStringList out;
     for (int r = 0; r < rows.rows; ++r) {
         const auto value = [&](int c) { return rows.cells[static_cast<size_t>(r) * 5 + c]; };
