@@ -29,6 +29,10 @@ CREATE TABLE IF NOT EXISTS Boxes (
     UpdatedAt      TEXT
 );
 GO
--- The grid reads one standard's boxes; the import finds a box by its sizes.
-CREATE INDEX IF NOT EXISTS IX_Boxes_Standard_Sizes ON Boxes(StandardId, LengthMm, WidthMm, HeightMm);
+-- The grid reads one standard's boxes: in id order they lie together in the table.
+CREATE INDEX IF NOT EXISTS IX_Boxes_Standard ON Boxes(StandardId);
+GO
+-- The import finds a box by its sizes. StandardId comes last so that this index never looks
+-- better than IX_Boxes_Standard for reading a whole standard.
+CREATE INDEX IF NOT EXISTS IX_Boxes_Sizes ON Boxes(LengthMm, WidthMm, HeightMm, StandardId);
 GO

@@ -31,20 +31,25 @@ QString errorText(const QSqlError& e) {
     return text;
 }
 
-QVariant sqliteColumn(sqlite3_stmt* st, int c) {
+void addSqliteColumn(DbRows& rows, sqlite3_stmt* st, int c) {
     switch (sqlite3_column_type(st, c)) {
     case SQLITE_INTEGER:
-        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(st, c)));
+        rows.addInteger(sqlite3_column_int64(st, c));
+        break;
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(st, c));
+        rows.addReal(sqlite3_column_double(st, c));
+        break;
     case SQLITE_NULL:
-        return QVariant();
+        rows.addNull();
+        break;
     case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)),
+        rows.addVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)),
                                    sqlite3_column_bytes(st, c)));
-    default:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                          sqlite3_column_bytes(st, c)));
+        break;
+    default: {
+        const auto* utf16 = static_cast<const char16_t*>(sqlite3_column_text16(st, c));
+        rows.addText(QStringView(utf16, sqlite3_column_bytes16(st, c) / 2));
+    }
     }
 }
 
@@ -242,9 +247,9 @@ void DbConnection::execSql(const QString& sql, const QVariantList& values) {
     q.finish();
 }
 
-DbRows DbConnection::select(const QString& sql, const QVariantList& values) {
+void DbConnection::select(const QString& sql, const QVariantList& values, DbRows& result) {
     requireConnected();
-    DbRows result;
+    result.clear();
     if (m_backend == DbBackend::Sqlite) {
         sqlite3_stmt* st = sqliteStatement(sql, values);
         const StatementReset reset{st};
@@ -254,12 +259,14 @@ DbRows DbConnection::select(const QString& sql, const QVariantList& values) {
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             for (int c = 0; c < n; ++c)
-                result.cells.push_back(sqliteColumn(st, c));
+                addSqliteColumn(result, st, c);
             ++result.rows;
         }
-        if (rc != SQLITE_DONE)
+        if (rc != SQLITE_DONE) {
+            result.clear();
             failSqlite();
-        return result;
+        }
+        return;
     }
     QSqlQuery& q = odbcStatement(sql, values);
     const QSqlRecord record = q.record();
@@ -267,21 +274,26 @@ DbRows DbConnection::select(const QString& sql, const QVariantList& values) {
         result.columns.append(record.fieldName(c));
     while (q.next()) {
         for (int c = 0; c < record.count(); ++c)
-            result.cells.push_back(q.value(c));
+            result.addVariant(q.value(c));
         ++result.rows;
     }
     const QSqlError e = q.lastError();
     q.finish();
-    if (e.isValid())
+    if (e.isValid()) {
+        result.clear();
         fail(e);
-    return result;
+    }
+}
+
+DbRows DbConnection::select(const QString& sql, const QVariantList& values) {
+    DbRows rows;
+    select(sql, values, rows);
+    return rows;
 }
 
 QVariant DbConnection::execSqlScalar(const QString& sql, const QVariantList& values) {
     const DbRows rows = select(sql, values);
-    if (rows.rows == 0 || rows.columns.isEmpty())
-        return {};
-    return rows.cells.front();
+    return rows.value(0, 0);
 }
 
 void DbConnection::startTransaction() {
@@ -306,6 +318,102 @@ void DbConnection::rollback() {
     m_inTransaction = false;
     if (connected() && !m_db.rollback())
         fail(m_db.lastError());
+}
+
+void DbRows::clear() {
+    columns.clear();
+    rows = 0;
+    m_cells.clear(); // keeps its memory for the next result
+    m_text.resize(0);
+    m_others.clear();
+}
+
+const DbRows::Cell* DbRows::cell(int row, int column) const {
+    if (row < 0 || row >= rows || column < 0 || column >= columnCount())
+        return nullptr;
+    return &m_cells[static_cast<size_t>(row) * columns.size() + column];
+}
+
+bool DbRows::isNull(int row, int column) const {
+    const Cell* c = cell(row, column);
+    return !c || c->type == Cell::Null;
+}
+
+QStringView DbRows::text(int row, int column) const {
+    const Cell* c = cell(row, column);
+    if (!c || c->type != Cell::Text)
+        return {};
+    return QStringView(m_text).mid(static_cast<qsizetype>(c->offset), c->length);
+}
+
+QVariant DbRows::value(int row, int column) const {
+    const Cell* c = cell(row, column);
+    if (!c)
+        return {};
+    switch (c->type) {
+    case Cell::Integer:
+        return QVariant(static_cast<qlonglong>(c->integer));
+    case Cell::Real:
+        return QVariant(c->real);
+    case Cell::Text:
+        return QVariant(text(row, column).toString());
+    case Cell::Other:
+        return m_others[c->offset];
+    case Cell::Null:
+        break;
+    }
+    return {};
+}
+
+void DbRows::addNull() { m_cells.emplace_back(); }
+
+void DbRows::addInteger(qint64 v) {
+    Cell& c = m_cells.emplace_back();
+    c.type = Cell::Integer;
+    c.integer = v;
+}
+
+void DbRows::addReal(double v) {
+    Cell& c = m_cells.emplace_back();
+    c.type = Cell::Real;
+    c.real = v;
+}
+
+void DbRows::addText(QStringView v) {
+    Cell& c = m_cells.emplace_back();
+    c.type = Cell::Text;
+    c.offset = static_cast<quint64>(m_text.size());
+    c.length = static_cast<quint32>(v.size());
+    m_text.append(v);
+}
+
+void DbRows::addVariant(const QVariant& v) {
+    if (v.isNull()) {
+        addNull();
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Bool:
+        addInteger(v.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        addReal(v.toDouble());
+        return;
+    case QMetaType::QString:
+        addText(v.toString());
+        return;
+    default: {
+        Cell& c = m_cells.emplace_back();
+        c.type = Cell::Other;
+        c.offset = m_others.size();
+        m_others.push_back(v);
+    }
+    }
 }
 
 DbTransaction::~DbTransaction() {

@@ -22,11 +22,41 @@ struct SqlServerParams {
     int loginTimeoutSeconds = 5;
 };
 
-// A whole query result held in memory, row by row.
-struct DbRows {
+// A whole query result held in memory. Cells are small typed records and texts live in one
+// buffer: a result of 100 000 rows costs a few allocations, not a million.
+class DbRows {
+public:
     QStringList columns;
-    std::vector<QVariant> cells; // row-major
     int rows = 0;
+
+    int columnCount() const { return static_cast<int>(columns.size()); }
+    QVariant value(int row, int column) const; // null QVariant for NULL or out of range
+    bool isNull(int row, int column) const;
+    QStringView text(int row, int column) const; // a text cell without copying; empty otherwise
+    void clear();
+
+    // Filling, row by row.
+    void addNull();
+    void addInteger(qint64 v);
+    void addReal(double v);
+    void addText(QStringView v);
+    void addVariant(const QVariant& v);
+
+private:
+    struct Cell {
+        enum Type : quint8 { Null, Integer, Real, Text, Other };
+        Type type = Null;
+        quint32 length = 0; // of a text, in UTF-16 units
+        union {
+            qint64 integer;
+            double real;
+            quint64 offset; // into m_text, or into m_others
+        };
+    };
+    const Cell* cell(int row, int column) const;
+    std::vector<Cell> m_cells;
+    QString m_text;
+    std::vector<QVariant> m_others; // values of other types (blobs, dates from other drivers)
 };
 
 // The one database connection of the program. Every failure is raised as DatabaseError with
@@ -56,7 +86,8 @@ public:
     int lastRowsAffected() const { return m_rowsAffected; }
     // First column of the first row; a null QVariant for SQL NULL or no row.
     QVariant execSqlScalar(const QString& sql, const QVariantList& values = {});
-    // Runs a query and returns all its rows.
+    // Runs a query and puts all its rows into `into` (its memory is reused).
+    void select(const QString& sql, const QVariantList& values, DbRows& into);
     DbRows select(const QString& sql, const QVariantList& values = {});
 
     void startTransaction();

@@ -4,10 +4,6 @@
 #include "../app/number_format.h"
 
 
-namespace {
-const QVariant kNull;
-}
-
 QVariant DbField::value() const {
     if (!m_q.hasCurrentRow())
         return {};
@@ -73,12 +69,12 @@ void DbQuery::open() {
     values.reserve(m_positional.names.size());
     for (const QString& n : m_positional.names)
         values.append(m_params.value(n));
-    DbRows result = m_connection->select(m_positional.text, values);
+    m_connection->select(m_positional.text, values, m_spare);
 
     emit aboutToChangeResult();
-    m_columns = std::move(result.columns);
-    m_cells = std::move(result.cells);
-    m_rows = result.rows;
+    std::swap(m_result, m_spare);
+    m_spare.clear(); // keeps its memory for the next open
+    m_rows = m_result.rows;
     m_current = m_rows > 0 ? 0 : -1;
     m_active = true;
     emit resultChanged();
@@ -90,8 +86,7 @@ void DbQuery::close() {
         return;
     emit aboutToChangeResult();
     m_active = false;
-    m_columns.clear();
-    m_cells.clear();
+    m_result.clear();
     m_rows = 0;
     m_current = -1;
     emit resultChanged();
@@ -125,7 +120,7 @@ void DbQuery::moveTo(int row) {
 }
 
 int DbQuery::fieldIndex(const QString& name) const {
-    return static_cast<int>(m_columns.indexOf(name));
+    return static_cast<int>(m_result.columns.indexOf(name));
 }
 
 DbField DbQuery::fieldByName(const QString& name) const {
@@ -135,11 +130,6 @@ DbField DbQuery::fieldByName(const QString& name) const {
     return DbField(*this, c);
 }
 
-const QVariant& DbQuery::value(int row, int column) const {
-    if (row < 0 || row >= m_rows || column < 0 || column >= columnCount())
-        return kNull;
-    return m_cells[static_cast<size_t>(row) * m_columns.size() + column];
-}
 
 void DbQuery::enableControls() {
     if (m_disabled > 0 && --m_disabled == 0 && m_pendingNotify) {

@@ -54,11 +54,12 @@ public:
     void next();
     void moveTo(int row);
 
-    int columnCount() const { return static_cast<int>(m_columns.size()); }
-    const QStringList& columnNames() const { return m_columns; }
+    int columnCount() const { return m_result.columnCount(); }
+    const QStringList& columnNames() const { return m_result.columns; }
     int fieldIndex(const QString& name) const; // -1 when missing
     DbField fieldByName(const QString& name) const;
-    const QVariant& value(int row, int column) const;
+    QVariant value(int row, int column) const { return m_result.value(row, column); }
+    QStringView text(int row, int column) const { return m_result.text(row, column); }
 
     int getBookmark() const { return m_current; }
     bool bookmarkValid(int bookmark) const { return m_active && bookmark >= 0 && bookmark < m_rows; }
@@ -78,8 +79,8 @@ private:
     QString m_sql;
     PositionalSql m_positional;
     QHash<QString, QVariant> m_params;
-    QStringList m_columns;
-    std::vector<QVariant> m_cells;
+    DbRows m_result;
+    DbRows m_spare; // the previous result's memory, filled by the next open
     int m_rows = 0;
     int m_current = -1;
     bool m_active = false;
