@@ -84,7 +84,7 @@ QStringList TestBoxImport::boxes() {
                      "WHERE StandardId=1 ORDER BY Id");
     QStringList out;
     for (int r = 0; r < rows.rows; ++r) {
-        const auto value = [&](int c) { return rows.cells[static_cast<size_t>(r) * 5 + c]; };
+        const auto value = [&](int c) { return rows.value(r, c); };
         QStringList fields{value(0).toString()};
         for (int i = 1; i <= 4; ++i)
             fields << QString::number(value(i).toDouble(), 'g', QLocale::FloatingPointShortest);
