@@ -1,6 +1,78 @@
 // Importing box sizes from a workbook into the current standard.
+#include "app/errors.h"
+#include "db/db_connection.h"
+#include "db/sql_dialect.h"
+#include "dialogs.h"
+#include "import/box_import.h"
 #include "main_form.h"
 
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QProgressDialog>
+#include <QtConcurrent>
+#include <optional>
+
+namespace {
+// A modal progress dialog that appears only once the import has run for half a second.
+std::unique_ptr<QProgressDialog> importProgress(QWidget* parent) {
+    auto dialog = std::make_unique<QProgressDialog>(QStringLiteral("Чтение книги Excel…"), QString(), 0, 0, parent);
+    dialog->setWindowTitle(QStringLiteral("Импорт Excel"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setCancelButton(nullptr);
+    dialog->setMinimumDuration(500);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    return dialog;
+}
+
+struct ReadResult {
+    Worksheet sheet;
+    std::exception_ptr failure;
+};
+
+// Reads the workbook on a worker thread; the window keeps painting but takes no input meanwhile.
+Worksheet readWorkbook(const QString& file) {
+    QFutureWatcher<ReadResult> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<ReadResult>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([file] {
+        ReadResult r;
+        try {
+            r.sheet = readFirstWorksheet(file);
+        } catch (...) {
+            r.failure = std::current_exception(); // the reader's own message reaches the user
+        }
+        return r;
+    }));
+    if (!watcher.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    ReadResult r = watcher.future().takeResult();
+    if (r.failure)
+        std::rethrow_exception(r.failure);
+    return std::move(r.sheet);
+}
+} // namespace
+
 void TStandardsMainForm::ImportExcel() {
-    // Filled in with the workbook reader.
+    if (!FCurrentIsDimensional || FCurrentStandardId <= 0) {
+        Dialogs::showInformation(this, QStringLiteral("Выберите размерный ГОСТ в списке."));
+        return;
+    }
+    const QString file = Dialogs::getOpenFileName(this, QStringLiteral("Excel (*.xlsx;*.xls)|*.xlsx;*.xls"));
+    if (file.isEmpty())
+        return;
+    if (!FConnection || !FDialect)
+        throw DatabaseError(QStringLiteral("Нет подключения к базе данных"));
+    int imported = 0;
+    {
+        auto progress = importProgress(this);
+        const Worksheet sheet = readWorkbook(file);
+        progress->setLabelText(QStringLiteral("Импорт строк…"));
+        imported = importBoxes(*FConnection, *FDialect, FCurrentStandardId, sheet, [&](int done, int total) {
+            progress->setMaximum(qMax(total, 1));
+            progress->setValue(qMin(done, qMax(total, 1)));
+        });
+    }
+    LoadBoxes();
+    Dialogs::showInformation(this, QStringLiteral("Импортировано строк: %1").arg(imported));
 }

@@ -1,0 +1,72 @@
+// "Импорт Excel" in the window: a workbook merged into the current standard, the grid reloaded.
+#include "browser_fixture.h"
+#include "db/db_query.h"
+#include "tst_import_support.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+class TestImportWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void importReloadsTheGridKeepingSearchAndSort();
+    void failureChangesNothing();
+};
+
+void TestImportWindow::importReloadsTheGridKeepingSearchAndSort() {
+    BrowserFixture f;
+    const QString book = f.folder.file("boxes.xlsx");
+    QVERIFY(writeXlsx(book, {{"Номер", "Длина, мм", "Ширина, мм", "Высота, мм"},
+                             {"11", 300.0, 200.0, 150.0},
+                             {"12", 310.0, 210.0, 160.0},
+                             {"5", 300.0, 200.0, 150.0}}));
+    QString filter;
+    Dialogs::hooks().openFileName = [&](const QString& qtFilter) {
+        filter = qtFilter;
+        return book;
+    };
+    f.clickRow(2); // ГОСТ 1111-2000
+    f.type(f.form->FBoxSearch, "1");
+    f.clickTitle("Длина, мм");
+    f.clickTitle("Длина, мм"); // descending
+    QTest::mouseClick(f.form->BImport, Qt::LeftButton);
+    QCOMPARE(filter, QStringLiteral("Excel (*.xlsx *.xls)"));
+    QCOMPARE(f.messages, QStringList{"information: Импортировано строк: 3"});
+    QCOMPARE(f.gridColumn("Номер"), (QStringList{"10", "1", "12", "11", "1а"})); // search and order kept
+    QCOMPARE(f.gridColumn("Объем, дм3")[3], QStringLiteral("9"));
+    QCOMPARE(f.gridColumn("Длина, мм").size(), 5);
+
+    // The same sheet again adds nothing.
+    f.form->FBoxSearch->clear();
+    const int before = f.form->FGrid->model()->rowCount();
+    QTest::mouseClick(f.form->BImport, Qt::LeftButton);
+    QCOMPARE(f.form->FGrid->model()->rowCount(), before);
+}
+
+void TestImportWindow::failureChangesNothing() {
+    BrowserFixture f;
+    const QString book = f.folder.file("bad.xlsx");
+    QVERIFY(writeXlsx(book, {{"Номер", "Длина", "Ширина", "Высота"}, {"20", 1.0, 1.0, 1.0}, {"21", 1.0, 0.0, 1.0}}));
+    Dialogs::hooks().openFileName = [&](const QString&) { return book; };
+    f.clickRow(2);
+    QTest::mouseClick(f.form->BImport, Qt::LeftButton);
+    QCOMPARE(f.messages, QStringList{"error: Ошибка размеров в строке 3."});
+    QCOMPARE(f.form->FGrid->model()->rowCount(), 5);
+    QVERIFY(!f.form->FConnection->inTransaction());
+
+    f.messages.clear();
+    f.folder.write("not-a-book.xlsx", "plain text");
+    Dialogs::hooks().openFileName = [&](const QString&) { return f.folder.file("not-a-book.xlsx"); };
+    QTest::mouseClick(f.form->BImport, Qt::LeftButton);
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY2(f.messages[0].startsWith("error: ") && f.messages[0].contains("not-a-book.xlsx"), qPrintable(f.messages[0]));
+
+    f.messages.clear();
+    Dialogs::hooks().openFileName = [&](const QString&) { return QString(); }; // cancelled
+    QTest::mouseClick(f.form->BImport, Qt::LeftButton);
+    QVERIFY(f.messages.isEmpty());
+}
+
+QTEST_MAIN(TestImportWindow)
+#include "tst_import_window.moc"
