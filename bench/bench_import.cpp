@@ -97,9 +97,8 @@ int merge(const QString& file, int runs) {
         catalogue = std::make_unique<Catalogue>();
     };
     int imported = 0;
-    const double mergeMs = medianMs(runs, fresh, [&] {
-        imported = importBoxes(catalogue->db, catalogue->dialect, 1, sheet);
-    });
+    const double mergeMs = medianMs(
+        runs, fresh, [&] { imported = importBoxes(catalogue->db, catalogue->dialect, 1, sheet); });
     const QString insert = QStringLiteral(
         "INSERT INTO Boxes(StandardId,BoxNumber,LengthMm,WidthMm,HeightMm,VolumeDm3) "
         "VALUES(?,?,?,?,?,?)");

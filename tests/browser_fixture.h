@@ -88,7 +88,8 @@ struct BrowserFixture {
             if (form->FBoxesSource->columnName(c) == name) {
                 QHeaderView* header = form->FGrid->horizontalHeader();
                 const int x = header->sectionViewportPosition(c) + header->sectionSize(c) / 2;
-                QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                  QPoint(x, header->height() / 2));
                 return;
             }
         QFAIL("no such column");

@@ -25,14 +25,19 @@ TempProgramFolder::TempProgramFolder(bool withProgramFiles) {
     if (withProgramFiles) {
         copyTree(sourcePath(QStringLiteral("sql")), file(QStringLiteral("sql")));
         QDir().mkpath(file(QStringLiteral("data")));
-        QFile::copy(sourcePath(QStringLiteral("data/seed.json")), file(QStringLiteral("data/seed.json")));
+        QFile::copy(sourcePath(QStringLiteral("data/seed.json")),
+                    file(QStringLiteral("data/seed.json")));
     }
     setProgramFolderOverride(m_dir.path());
 }
 
-TempProgramFolder::~TempProgramFolder() { setProgramFolderOverride(QString()); }
+TempProgramFolder::~TempProgramFolder() {
+    setProgramFolderOverride(QString());
+}
 
-QString TempProgramFolder::file(const QString& relative) const { return m_dir.filePath(relative); }
+QString TempProgramFolder::file(const QString& relative) const {
+    return m_dir.filePath(relative);
+}
 
 void TempProgramFolder::write(const QString& relative, const QByteArray& bytes) const {
     QDir().mkpath(QFileInfo(file(relative)).absolutePath());
@@ -41,7 +46,9 @@ void TempProgramFolder::write(const QString& relative, const QByteArray& bytes) 
         f.write(bytes);
 }
 
-void TempProgramFolder::remove(const QString& relative) const { QFile::remove(file(relative)); }
+void TempProgramFolder::remove(const QString& relative) const {
+    QFile::remove(file(relative));
+}
 
 QByteArray readAll(const QString& path) {
     QFile f(path);

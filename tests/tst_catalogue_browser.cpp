@@ -25,12 +25,13 @@ private slots:
 
 void TestCatalogueBrowser::startShowsGroupsAndTheFirstStandard() {
     BrowserFixture f;
-    QCOMPARE(f.listRows(), (QStringList{"──── РАЗМЕРНЫЕ ГОСТЫ ────", "▦ ГОСТ 0999-90 — Размерный без ящиков",
-                                        "▦ ГОСТ 1111-2000 — Ящики для проверки",
-                                        "▦ ГОСТ 2222-2001 — Коробки второго стандарта",
-                                        "──── НЕРАЗМЕРНЫЕ ГОСТЫ ────",
-                                        "PDF ГОСТ 9142-2014 — Ящики из гофрированного картона",
-                                        "PDF ГОСТ Р 52901-2007 — Картон гофрированный"}));
+    QCOMPARE(
+        f.listRows(),
+        (QStringList{"──── РАЗМЕРНЫЕ ГОСТЫ ────", "▦ ГОСТ 0999-90 — Размерный без ящиков",
+                     "▦ ГОСТ 1111-2000 — Ящики для проверки",
+                     "▦ ГОСТ 2222-2001 — Коробки второго стандарта", "──── НЕРАЗМЕРНЫЕ ГОСТЫ ────",
+                     "PDF ГОСТ 9142-2014 — Ящики из гофрированного картона",
+                     "PDF ГОСТ Р 52901-2007 — Картон гофрированный"}));
     QCOMPARE(f.form->FStandardIds.size(), 7);
     QCOMPARE(f.form->FStandardIds[0], 0);
     QCOMPARE(f.form->FStandardIds[4], 0);
@@ -106,9 +107,10 @@ void TestCatalogueBrowser::sortToggleKeepsGroups() {
 void TestCatalogueBrowser::searchOnEveryKeystroke() {
     BrowserFixture f;
     f.type(f.form->FSearch, QStringLiteral("  ЯЩИК"));
-    QCOMPARE(f.listRows(), (QStringList{"──── РАЗМЕРНЫЕ ГОСТЫ ────", "▦ ГОСТ 0999-90 — Размерный без ящиков",
-                                        "▦ ГОСТ 1111-2000 — Ящики для проверки", "──── НЕРАЗМЕРНЫЕ ГОСТЫ ────",
-                                        "PDF ГОСТ 9142-2014 — Ящики из гофрированного картона"}));
+    QCOMPARE(f.listRows(),
+             (QStringList{"──── РАЗМЕРНЫЕ ГОСТЫ ────", "▦ ГОСТ 0999-90 — Размерный без ящиков",
+                          "▦ ГОСТ 1111-2000 — Ящики для проверки", "──── НЕРАЗМЕРНЫЕ ГОСТЫ ────",
+                          "PDF ГОСТ 9142-2014 — Ящики из гофрированного картона"}));
     QCOMPARE(f.form->FTitle->text(), QStringLiteral("ГОСТ 0999-90"));
     f.form->FSearch->clear();
     f.type(f.form->FSearch, QStringLiteral("2_0"));
@@ -125,7 +127,8 @@ void TestCatalogueBrowser::viewModes() {
     BrowserFixture f;
     f.clickRow(2);
     const auto shown = [&](QWidget* w) { return !w->isHidden(); };
-    QVERIFY(shown(f.form->FViewToolbar) && shown(f.form->FGridPanel) && shown(f.form->FFormulaPanel));
+    QVERIFY(shown(f.form->FViewToolbar) && shown(f.form->FGridPanel) &&
+            shown(f.form->FFormulaPanel));
     QVERIFY(!shown(f.form->FPdfPanel) && shown(f.form->BImport) && !shown(f.form->BPdf));
     QVERIFY(f.form->BViewSizes->font().bold() && !f.form->BViewPdf->font().bold());
     QCOMPARE(f.gridColumn("Номер").size(), 5);
@@ -133,7 +136,8 @@ void TestCatalogueBrowser::viewModes() {
     f.type(f.form->FBoxSearch, QStringLiteral("1"));
     f.clickTitle(QStringLiteral("Длина, мм"));
     QTest::mouseClick(f.form->BViewPdf, Qt::LeftButton);
-    QVERIFY(shown(f.form->FViewToolbar) && !shown(f.form->FGridPanel) && !shown(f.form->FFormulaPanel));
+    QVERIFY(shown(f.form->FViewToolbar) && !shown(f.form->FGridPanel) &&
+            !shown(f.form->FFormulaPanel));
     QVERIFY(shown(f.form->FPdfPanel) && !shown(f.form->BImport) && shown(f.form->BPdf));
     QVERIFY(f.form->BViewPdf->font().bold() && !f.form->BViewSizes->font().bold());
     QVERIFY(!f.form->FDocumentHint->isHidden());
@@ -150,7 +154,8 @@ void TestCatalogueBrowser::viewModes() {
     QVERIFY(shown(f.form->FGridPanel) && f.form->BViewSizes->font().bold());
 
     f.clickRow(6);
-    QVERIFY(!shown(f.form->FViewToolbar) && !shown(f.form->FGridPanel) && !shown(f.form->FFormulaPanel));
+    QVERIFY(!shown(f.form->FViewToolbar) && !shown(f.form->FGridPanel) &&
+            !shown(f.form->FFormulaPanel));
     QVERIFY(shown(f.form->FPdfPanel) && !shown(f.form->BImport) && shown(f.form->BPdf));
     QVERIFY(f.form->BViewPdf->font().bold());
     QTest::mouseClick(f.form->BViewSizes, Qt::LeftButton); // does nothing for a document standard
@@ -182,7 +187,8 @@ void TestCatalogueBrowser::boxSortTitlesAndOrder() {
     f.clickRow(2);
     QCOMPARE(f.gridColumn("Номер"), (QStringList{"1а", "1", "2", "5", "10"}));
     QVERIFY(f.form->FGrid->isColumnHidden(0));
-    QCOMPARE(f.gridTitles().mid(1), (QStringList{"Номер", "Длина, мм", "Ширина, мм", "Высота, мм", "Объем, дм3", "Масса, кг", "Картон"}));
+    QCOMPARE(f.gridTitles().mid(1), (QStringList{"Номер", "Длина, мм", "Ширина, мм", "Высота, мм",
+                                                 "Объем, дм3", "Масса, кг", "Картон"}));
 
     f.clickTitle("Номер"); // the order already in force, now marked
     QCOMPARE(f.gridColumn("Номер"), (QStringList{"1а", "1", "2", "5", "10"}));
@@ -231,7 +237,8 @@ void TestCatalogueBrowser::currentRowDrivesTheSelectedBox() {
     const QByteArray json = f.form->SelectedJson();
     QCOMPARE(json.size(), 858); // box 5 of ГОСТ 1111-2000: the worked example
     QVERIFY(json.startsWith(R"({"boxNumber":"5","gost":"\u0413\u041E\u0421\u0422 1111-2000")"));
-    QCOMPARE(f.form->FBlank->text(), QStringLiteral("Ящик №5: 300 × 200 × 150 мм   •   заготовка 1040 × 350 мм"));
+    QCOMPARE(f.form->FBlank->text(),
+             QStringLiteral("Ящик №5: 300 × 200 × 150 мм   •   заготовка 1040 × 350 мм"));
     QVERIFY(f.form->FArea->text().startsWith(QStringLiteral("Площадь FEFCO 0201: 0.3640 м²")));
     QCOMPARE(f.form->BuildSelectedBoxJson(), json);
 }
@@ -241,7 +248,8 @@ void TestCatalogueBrowser::numberColumnWidth() {
         {"number":"1"},{"number":"Очень длинный номер ящика, который не помещается в колонку"}]}]})");
     QCOMPARE(f.form->FGrid->columnWidth(1), 180);
     // Short numbers: the title decides, never less than 70.
-    const int titleWidth = QFontMetrics(f.form->FGrid->font()).horizontalAdvance(QStringLiteral("Номер")) + 28;
+    const int titleWidth =
+        QFontMetrics(f.form->FGrid->font()).horizontalAdvance(QStringLiteral("Номер")) + 28;
     f.type(f.form->FBoxSearch, QStringLiteral("1"));
     QCOMPARE(f.form->FGrid->columnWidth(1), qBound(70, titleWidth, 180));
     f.type(f.form->FBoxSearch, QStringLiteral("xyz")); // an empty result: the title alone

@@ -18,21 +18,33 @@ void TestCommandLine::picker_data() {
     QTest::addColumn<QString>("outputPath"); // relative to the working folder; "" when off
     QTest::addColumn<bool>("splash");
 
-    QTest::newRow("joined") << QStringList{"--select-box-json=out.json"} << true << "out.json" << false;
-    QTest::newRow("separate") << QStringList{"--select-box-json", "out.json"} << true << "out.json" << false;
-    QTest::newRow("joined capitals") << QStringList{"--SELECT-BOX-JSON=out.json"} << true << "out.json" << false;
-    QTest::newRow("separate mixed case") << QStringList{"--Select-Box-Json", "out.json"} << true << "out.json" << false;
-    QTest::newRow("parent folder") << QStringList{"--select-box-json=../x/out.json"} << true << "../x/out.json" << false;
-    QTest::newRow("dot parts") << QStringList{"--select-box-json=./a/./b/../out.json"} << true << "a/out.json" << false;
+    QTest::newRow("joined") << QStringList{"--select-box-json=out.json"} << true << "out.json"
+                            << false;
+    QTest::newRow("separate") << QStringList{"--select-box-json", "out.json"} << true << "out.json"
+                              << false;
+    QTest::newRow("joined capitals")
+        << QStringList{"--SELECT-BOX-JSON=out.json"} << true << "out.json" << false;
+    QTest::newRow("separate mixed case")
+        << QStringList{"--Select-Box-Json", "out.json"} << true << "out.json" << false;
+    QTest::newRow("parent folder")
+        << QStringList{"--select-box-json=../x/out.json"} << true << "../x/out.json" << false;
+    QTest::newRow("dot parts") << QStringList{"--select-box-json=./a/./b/../out.json"} << true
+                               << "a/out.json" << false;
     QTest::newRow("separate last") << QStringList{"--select-box-json"} << false << "" << false;
     QTest::newRow("joined empty") << QStringList{"--select-box-json="} << false << "" << false;
-    QTest::newRow("first switch decides") << QStringList{"--select-box-json=", "--select-box-json=out.json"} << false << "" << false;
-    QTest::newRow("next argument whatever it is") << QStringList{"--select-box-json", "--verbose"} << true << "--verbose" << false;
-    QTest::newRow("empty quoted argument") << QStringList{"--select-box-json", ""} << false << "" << false;
-    QTest::newRow("not a switch") << QStringList{"--select-box-json-x=out.json"} << false << "" << true;
+    QTest::newRow("first switch decides")
+        << QStringList{"--select-box-json=", "--select-box-json=out.json"} << false << "" << false;
+    QTest::newRow("next argument whatever it is")
+        << QStringList{"--select-box-json", "--verbose"} << true << "--verbose" << false;
+    QTest::newRow("empty quoted argument")
+        << QStringList{"--select-box-json", ""} << false << "" << false;
+    QTest::newRow("not a switch") << QStringList{"--select-box-json-x=out.json"} << false << ""
+                                  << true;
     QTest::newRow("none") << QStringList{} << false << "" << true;
-    QTest::newRow("other arguments first") << QStringList{"-v", "--select-box-json", "a b.json"} << true << "a b.json" << false;
-    QTest::newRow("absolute path kept") << QStringList{"--select-box-json=/tmp/o.json"} << true << "/tmp/o.json" << false;
+    QTest::newRow("other arguments first")
+        << QStringList{"-v", "--select-box-json", "a b.json"} << true << "a b.json" << false;
+    QTest::newRow("absolute path kept")
+        << QStringList{"--select-box-json=/tmp/o.json"} << true << "/tmp/o.json" << false;
 }
 
 void TestCommandLine::picker() {
@@ -66,7 +78,8 @@ void TestCommandLine::split_data() {
     QTest::newRow("empty pair before text") << R"(""abc)" << QStringList{"abc"};
     QTest::newRow("empty value inside argument") << R"(--number="")" << QStringList{"--number="};
     QTest::newRow("only blanks") << "   " << QStringList{};
-    QTest::newRow("cyrillic") << R"(--gost="ГОСТ 1111-2000")" << QStringList{"--gost=ГОСТ 1111-2000"};
+    QTest::newRow("cyrillic") << R"(--gost="ГОСТ 1111-2000")"
+                              << QStringList{"--gost=ГОСТ 1111-2000"};
     QTest::newRow("unclosed quote runs to the end") << R"(a "b c)" << QStringList{"a", "b c"};
 }
 

@@ -74,7 +74,9 @@ void TestDocuments::init() {
     m_f->form->resize(1280, 800);
 }
 
-void TestDocuments::cleanup() { m_f.reset(); }
+void TestDocuments::cleanup() {
+    m_f.reset();
+}
 
 void TestDocuments::viewerShowsThePages() {
     m_f->clickRow(m_f->rowOf("PDF ГОСТ 9142-2014"));
@@ -89,14 +91,16 @@ void TestDocuments::viewerShowsThePages() {
     QTRY_COMPARE(view->geometry(), m_f->form->FPdfPanel->rect()); // follows the panel
     QVERIFY(!startupLogLines(m_f->folder).join("\n").contains("PDF preview"));
     // The pages are drawn: something other than white shows in the viewer.
-    QTRY_VERIFY_WITH_TIMEOUT([&] {
-        const QImage shot = view->grab().toImage();
-        for (int y = 0; y < shot.height(); y += 4)
-            for (int x = 0; x < shot.width(); x += 4)
-                if (qGray(shot.pixel(x, y)) < 100)
-                    return true;
-        return false;
-    }(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QImage shot = view->grab().toImage();
+            for (int y = 0; y < shot.height(); y += 4)
+                for (int x = 0; x < shot.width(); x += 4)
+                    if (qGray(shot.pixel(x, y)) < 100)
+                        return true;
+            return false;
+        }(),
+        10000);
 }
 
 void TestDocuments::damagedFileGivesLogLineAndSecondHint() {
@@ -105,8 +109,9 @@ void TestDocuments::damagedFileGivesLogLineAndSecondHint() {
     QVERIFY(!m_f->form->FPdfPreview);
     QVERIFY(!m_f->form->FDocumentHint->isHidden());
     QCOMPARE(m_f->form->FDocumentHint->text(),
-             QStringLiteral("Не удалось встроить просмотр этого PDF.\r\n"
-                            "Щелкните здесь, чтобы открыть документ в установленной программе просмотра."));
+             QStringLiteral(
+                 "Не удалось встроить просмотр этого PDF.\r\n"
+                 "Щелкните здесь, чтобы открыть документ в установленной программе просмотра."));
     const QStringList log = startupLogLines(m_f->folder);
     QCOMPARE(log.filter("PDF preview").size(), 1);
     QVERIFY(log.last().startsWith("PDF preview QtPdf: PdfPreviewError: "));
@@ -116,8 +121,9 @@ void TestDocuments::damagedFileGivesLogLineAndSecondHint() {
 }
 
 void TestDocuments::missingOrNoPdfGivesFirstHint() {
-    const QString first = QStringLiteral("PDF для выбранного ГОСТа пока не прикреплен.\r\n"
-                                         "Используйте кнопку «Прикрепить PDF» или откройте официальный источник.");
+    const QString first =
+        QStringLiteral("PDF для выбранного ГОСТа пока не прикреплен.\r\n"
+                       "Используйте кнопку «Прикрепить PDF» или откройте официальный источник.");
     m_f->clickRow(m_f->rowOf("▦ ГОСТ 1111-2000"));
     QTest::mouseClick(m_f->form->BViewPdf, Qt::LeftButton);
     QCOMPARE(m_f->form->FDocumentHint->text(), first);
@@ -128,7 +134,8 @@ void TestDocuments::missingOrNoPdfGivesFirstHint() {
     QCOMPARE(m_f->form->FDocumentHint->text(), first);
     QTest::mouseClick(m_f->form->FDocumentHint, Qt::LeftButton);
     QCOMPARE(m_opened.size(), 1); // no PDF: the source (a catalogue search)
-    QVERIFY(m_opened[0].toString().startsWith("https://www.gostinfo.ru/catalog/gostlist?searchString="));
+    QVERIFY(m_opened[0].toString().startsWith(
+        "https://www.gostinfo.ru/catalog/gostlist?searchString="));
 }
 
 void TestDocuments::absolutePathIsPreviewedWhereItIs() {
@@ -143,8 +150,10 @@ void TestDocuments::absolutePathIsPreviewedWhereItIs() {
     auto* view = m_f->form->FPdfPanel->findChild<QPdfView*>();
     QVERIFY(view);
     QCOMPARE(view->document()->pageCount(), 3);
-    QCOMPARE(resolveStoredPdfPath("data/pdfs/standard-7.pdf"), m_f->folder.file("data/pdfs/standard-7.pdf"));
-    QCOMPARE(resolveStoredPdfPath("data\\pdfs\\standard-7.pdf"), m_f->folder.file("data/pdfs/standard-7.pdf"));
+    QCOMPARE(resolveStoredPdfPath("data/pdfs/standard-7.pdf"),
+             m_f->folder.file("data/pdfs/standard-7.pdf"));
+    QCOMPARE(resolveStoredPdfPath("data\\pdfs\\standard-7.pdf"),
+             m_f->folder.file("data/pdfs/standard-7.pdf"));
 }
 
 void TestDocuments::showingTwiceUnloadsFirst() {
@@ -162,7 +171,8 @@ void TestDocuments::showingTwiceUnloadsFirst() {
 void TestDocuments::attachFlow() {
     m_f->clickRow(m_f->rowOf("PDF ГОСТ Р 52901-2007"));
     const int id = m_f->form->FCurrentStandardId;
-    QDir(m_f->folder.file("data/pdfs")).removeRecursively(); // the store's folder is made when missing
+    QDir(m_f->folder.file("data/pdfs"))
+        .removeRecursively(); // the store's folder is made when missing
     QTemporaryDir chosen;
     m_chosenFile = chosen.filePath("chosen.pdf");
     const QByteArray firstPdf = makePdf(1, "Первый");
@@ -191,7 +201,8 @@ void TestDocuments::attachFlow() {
     QTest::mouseClick(m_f->form->BPdf, Qt::LeftButton);
     QCOMPARE(readAll(m_f->folder.file(stored)), secondPdf);
     QCOMPARE(m_f->form->FPdfPanel->findChild<QPdfView*>()->document()->pageCount(), 2);
-    QCOMPARE(QDir(m_f->folder.file("data/pdfs")).entryList(QDir::Files), QStringList{QFileInfo(stored).fileName()});
+    QCOMPARE(QDir(m_f->folder.file("data/pdfs")).entryList(QDir::Files),
+             QStringList{QFileInfo(stored).fileName()});
     QVERIFY(m_f->messages.isEmpty());
 }
 
@@ -222,17 +233,28 @@ void TestDocuments::sourceAddresses_data() {
     QTest::addColumn<QString>("opened");
     const QString search = "https://www.gostinfo.ru/catalog/gostlist?searchString=";
     QTest::newRow("empty: search for the designation")
-        << "" << "ГОСТ Р 52901-2007" << search + "%D0%93%D0%9E%D0%A1%D0%A2+%D0%A0+52901-2007";
+        << ""
+        << "ГОСТ Р 52901-2007" << search + "%D0%93%D0%9E%D0%A1%D0%A2+%D0%A0+52901-2007";
     QTest::newRow("protected viewer in capitals")
-        << "HTTPS://PROTECT.GOST.RU/document.aspx?id=1" << "ГОСТ 9142-2014" << search + "%D0%93%D0%9E%D0%A1%D0%A2+9142-2014";
-    QTest::newRow("ordinary address unchanged") << "https://example.org/gost/9142?lang=ru" << "ГОСТ 9142-2014"
+        << "HTTPS://PROTECT.GOST.RU/document.aspx?id=1"
+        << "ГОСТ 9142-2014" << search + "%D0%93%D0%9E%D0%A1%D0%A2+9142-2014";
+    QTest::newRow("ordinary address unchanged") << "https://example.org/gost/9142?lang=ru"
+                                                << "ГОСТ 9142-2014"
                                                 << "https://example.org/gost/9142?lang=ru";
-    QTest::newRow("plain http") << "http://example.org/a" << "ГОСТ 1" << "http://example.org/a";
-    QTest::newRow("a file path is no source") << "C:\\Windows\\System32\\calc.exe" << "ГОСТ 1" << search + "%D0%93%D0%9E%D0%A1%D0%A2+1";
-    QTest::newRow("another scheme is no source") << "file:///etc/passwd" << "ГОСТ 1" << search + "%D0%93%D0%9E%D0%A1%D0%A2+1";
-    QTest::newRow("a program path is no source") << "/usr/bin/xterm" << "ГОСТ 1" << search + "%D0%93%D0%9E%D0%A1%D0%A2+1";
+    QTest::newRow("plain http") << "http://example.org/a"
+                                << "ГОСТ 1"
+                                << "http://example.org/a";
+    QTest::newRow("a file path is no source") << "C:\\Windows\\System32\\calc.exe"
+                                              << "ГОСТ 1" << search + "%D0%93%D0%9E%D0%A1%D0%A2+1";
+    QTest::newRow("another scheme is no source")
+        << "file:///etc/passwd"
+        << "ГОСТ 1" << search + "%D0%93%D0%9E%D0%A1%D0%A2+1";
+    QTest::newRow("a program path is no source")
+        << "/usr/bin/xterm"
+        << "ГОСТ 1" << search + "%D0%93%D0%9E%D0%A1%D0%A2+1";
     QTest::newRow("code cannot change the query")
-        << "" << "ГОСТ 1&x=2#top" << search + "%D0%93%D0%9E%D0%A1%D0%A2+1%26x%3D2%23top";
+        << ""
+        << "ГОСТ 1&x=2#top" << search + "%D0%93%D0%9E%D0%A1%D0%A2+1%26x%3D2%23top";
 }
 
 void TestDocuments::sourceAddresses() {
@@ -251,7 +273,8 @@ void TestDocuments::sourceButtonOpensTheAddress() {
     m_f->clickRow(m_f->rowOf("PDF ГОСТ 9142-2014"));
     QTest::mouseClick(m_f->form->BSource, Qt::LeftButton);
     QCOMPARE(m_opened.last().toString(QUrl::FullyEncoded),
-             QStringLiteral("https://search.example/catalog/gostlist?searchString=%D0%93%D0%9E%D0%A1%D0%A2+9142-2014"));
+             QStringLiteral("https://search.example/catalog/"
+                            "gostlist?searchString=%D0%93%D0%9E%D0%A1%D0%A2+9142-2014"));
 }
 
 QTEST_MAIN(TestDocuments)

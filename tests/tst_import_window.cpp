@@ -33,7 +33,8 @@ void TestImportWindow::importReloadsTheGridKeepingSearchAndSort() {
     QTest::mouseClick(f.form->BImport, Qt::LeftButton);
     QCOMPARE(filter, QStringLiteral("Excel (*.xlsx *.xls)"));
     QCOMPARE(f.messages, QStringList{"information: Импортировано строк: 3"});
-    QCOMPARE(f.gridColumn("Номер"), (QStringList{"10", "1", "12", "11", "1а"})); // search and order kept
+    QCOMPARE(f.gridColumn("Номер"),
+             (QStringList{"10", "1", "12", "11", "1а"})); // search and order kept
     QCOMPARE(f.gridColumn("Объем, дм3")[3], QStringLiteral("9"));
     QCOMPARE(f.gridColumn("Длина, мм").size(), 5);
 
@@ -47,7 +48,9 @@ void TestImportWindow::importReloadsTheGridKeepingSearchAndSort() {
 void TestImportWindow::failureChangesNothing() {
     BrowserFixture f;
     const QString book = f.folder.file("bad.xlsx");
-    QVERIFY(writeXlsx(book, {{"Номер", "Длина", "Ширина", "Высота"}, {"20", 1.0, 1.0, 1.0}, {"21", 1.0, 0.0, 1.0}}));
+    QVERIFY(writeXlsx(
+        book,
+        {{"Номер", "Длина", "Ширина", "Высота"}, {"20", 1.0, 1.0, 1.0}, {"21", 1.0, 0.0, 1.0}}));
     Dialogs::hooks().openFileName = [&](const QString&) { return book; };
     f.clickRow(2);
     QTest::mouseClick(f.form->BImport, Qt::LeftButton);
@@ -57,10 +60,13 @@ void TestImportWindow::failureChangesNothing() {
 
     f.messages.clear();
     f.folder.write("not-a-book.xlsx", "plain text");
-    Dialogs::hooks().openFileName = [&](const QString&) { return f.folder.file("not-a-book.xlsx"); };
+    Dialogs::hooks().openFileName = [&](const QString&) {
+        return f.folder.file("not-a-book.xlsx");
+    };
     QTest::mouseClick(f.form->BImport, Qt::LeftButton);
     QCOMPARE(f.messages.size(), 1);
-    QVERIFY2(f.messages[0].startsWith("error: ") && f.messages[0].contains("not-a-book.xlsx"), qPrintable(f.messages[0]));
+    QVERIFY2(f.messages[0].startsWith("error: ") && f.messages[0].contains("not-a-book.xlsx"),
+             qPrintable(f.messages[0]));
 
     f.messages.clear();
     Dialogs::hooks().openFileName = [&](const QString&) { return QString(); }; // cancelled

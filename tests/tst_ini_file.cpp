@@ -22,20 +22,44 @@ void TestIniFile::read_data() {
     const QByteArray ini = "[Tiverno]\r\nPath = C:\\Tools\\t.exe  \r\nCaption=\"  Quoted  \"\r\n"
                            "Arguments=\r\nSingle='x'\r\nHalf=\"x\r\n; comment=1\r\n"
                            "[brunsel]\nCAPTION=Other\nCaption=Second\n[Tiverno]\nExtra=ignored\n";
-    QTest::newRow("value trimmed, backslashes kept") << ini << "Tiverno" << "Path" << R"(C:\Tools\t.exe)";
-    QTest::newRow("double quotes stripped, inner blanks kept") << ini << "Tiverno" << "Caption" << "  Quoted  ";
-    QTest::newRow("single quotes stripped") << ini << "Tiverno" << "Single" << "x";
-    QTest::newRow("unpaired quote kept") << ini << "Tiverno" << "Half" << "\"x";
-    QTest::newRow("present but empty") << ini << "Tiverno" << "Arguments" << "";
-    QTest::newRow("missing key gives default") << ini << "Tiverno" << "Nope" << "<default>";
-    QTest::newRow("section and key case") << ini << "BRUNSEL" << "caption" << "Other";
-    QTest::newRow("first section of a name wins") << ini << "Tiverno" << "Extra" << "<default>";
-    QTest::newRow("missing section") << ini << "Quellow" << "Path" << "<default>";
-    QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBF[A]\nCaption=Расчёт\n") << "A" << "Caption" << "Расчёт";
+    QTest::newRow("value trimmed, backslashes kept") << ini << "Tiverno"
+                                                     << "Path"
+                                                     << R"(C:\Tools\t.exe)";
+    QTest::newRow("double quotes stripped, inner blanks kept") << ini << "Tiverno"
+                                                               << "Caption"
+                                                               << "  Quoted  ";
+    QTest::newRow("single quotes stripped") << ini << "Tiverno"
+                                            << "Single"
+                                            << "x";
+    QTest::newRow("unpaired quote kept") << ini << "Tiverno"
+                                         << "Half"
+                                         << "\"x";
+    QTest::newRow("present but empty") << ini << "Tiverno"
+                                       << "Arguments"
+                                       << "";
+    QTest::newRow("missing key gives default") << ini << "Tiverno"
+                                               << "Nope"
+                                               << "<default>";
+    QTest::newRow("section and key case") << ini << "BRUNSEL"
+                                          << "caption"
+                                          << "Other";
+    QTest::newRow("first section of a name wins") << ini << "Tiverno"
+                                                  << "Extra"
+                                                  << "<default>";
+    QTest::newRow("missing section") << ini << "Quellow"
+                                     << "Path"
+                                     << "<default>";
+    QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBF[A]\nCaption=Расчёт\n") << "A"
+                                    << "Caption"
+                                    << "Расчёт";
     QTest::newRow("utf-16 with bom")
         << QByteArray::fromRawData(reinterpret_cast<const char*>(u"\uFEFF[A]\r\nK=Я\r\n"), 22)
-        << "A" << "K" << "Я";
-    QTest::newRow("value outside any section ignored") << QByteArray("K=1\n[A]\n") << "A" << "K" << "<default>";
+        << "A"
+        << "K"
+        << "Я";
+    QTest::newRow("value outside any section ignored") << QByteArray("K=1\n[A]\n") << "A"
+                                                       << "K"
+                                                       << "<default>";
 }
 
 void TestIniFile::read() {
@@ -63,7 +87,8 @@ void TestIniFile::settingsDefaultsAndOverrides() {
     QCOMPARE(s.protectedViewerHost, QStringLiteral("protect.gost.ru"));
     QVERIFY(!s.usesSqlServer());
 
-    folder.write("settings.ini", "[database]\ndriver=MSSQL\nLoginTimeout=abc\n[Catalog]\nSearchHost=example.org\n");
+    folder.write("settings.ini",
+                 "[database]\ndriver=MSSQL\nLoginTimeout=abc\n[Catalog]\nSearchHost=example.org\n");
     s = loadSettings();
     QVERIFY(s.usesSqlServer());
     QCOMPARE(s.loginTimeoutSeconds, 5);

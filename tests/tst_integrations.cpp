@@ -1,6 +1,6 @@
 // External tools: configuration, buttons, and what a started tool really receives.
-#include "browser_fixture.h"
 #include "app/command_line.h"
+#include "browser_fixture.h"
 #include "handoff/integrations.h"
 
 #include <QFile>
@@ -66,22 +66,30 @@ void TestIntegrations::parameters_data() {
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("expected");
     const QString def = defaultToolArguments();
-    QTest::newRow("default template")
-        << def << "5"
-        << "--box-json=\"C:\\Apps\\Catalogue\\data\\selected-box.json\" --length=300 --width=200 --height=150 "
-           "--gost=\"ГОСТ 1111-2000\" --number=\"5\"";
-    QTest::newRow("quote in the number") << "--number=\"{number}\"" << "5\"A" << "--number=\"5\\\"A\"";
-    QTest::newRow("backslash before a quote and at the end")
-        << "\"{number}\"" << "a\\\"b\\" << "\"a\\\\\\\"b\\\\\"";
-    QTest::newRow("no placeholders") << "--fixed 1" << "5" << "--fixed 1";
-    QTest::newRow("placeholders are case-sensitive") << "{NUMBER} {number}" << "7" << "{NUMBER} 7";
+    QTest::newRow("default template") << def << "5"
+                                      << "--box-json=\"C:\\Apps\\Catalogue\\data\\selected-box."
+                                         "json\" --length=300 --width=200 --height=150 "
+                                         "--gost=\"ГОСТ 1111-2000\" --number=\"5\"";
+    QTest::newRow("quote in the number") << "--number=\"{number}\""
+                                         << "5\"A"
+                                         << "--number=\"5\\\"A\"";
+    QTest::newRow("backslash before a quote and at the end") << "\"{number}\""
+                                                             << "a\\\"b\\"
+                                                             << "\"a\\\\\\\"b\\\\\"";
+    QTest::newRow("no placeholders") << "--fixed 1"
+                                     << "5"
+                                     << "--fixed 1";
+    QTest::newRow("placeholders are case-sensitive") << "{NUMBER} {number}"
+                                                     << "7"
+                                                     << "{NUMBER} 7";
 }
 
 void TestIntegrations::parameters() {
     QFETCH(QString, templ);
     QFETCH(QString, number);
     QFETCH(QString, expected);
-    ToolValues v{"C:\\Apps\\Catalogue\\data\\selected-box.json", 300, 200, 150, "ГОСТ 1111-2000", number};
+    ToolValues v{
+        "C:\\Apps\\Catalogue\\data\\selected-box.json", 300, 200, 150, "ГОСТ 1111-2000", number};
     QCOMPARE(buildToolParameters(templ, v), expected);
     // What the tool gets back from that text is the value itself, as one argument.
     if (templ == "--number=\"{number}\"")
@@ -99,23 +107,27 @@ void TestIntegrations::settingsAndDefaults() {
     QVERIFY(tools[2].Executable.isEmpty());
 
     qputenv("LOCALAPPDATA", folder.file("Local").toUtf8());
-    folder.write("integrations.ini", "[brunsel]\nCaption=Другое\n[Tiverno]\nPath=%localappdata%/Tools/t.exe\n"
-                                     "Arguments=\n[Quellow]\nPath=/elsewhere/q\n");
+    folder.write("integrations.ini",
+                 "[brunsel]\nCaption=Другое\n[Tiverno]\nPath=%localappdata%/Tools/t.exe\n"
+                 "Arguments=\n[Quellow]\nPath=/elsewhere/q\n");
     folder.write("Local/Programs/QuellowPro/Quellow-pro.exe", "#!/bin/sh\n");
     tools = loadIntegrationSettings(folder.file("integrations.ini"));
     QCOMPARE(tools[1].Caption, QStringLiteral("Предельная нагрузка"));
     QCOMPARE(tools[0].Executable, folder.file("Local") + "/Tools/t.exe");
     QCOMPARE(tools[0].Arguments, QString()); // present but empty
     QCOMPARE(tools[2].Executable, folder.file("Local") + "/Programs/QuellowPro/Quellow-pro.exe");
-    QCOMPARE(expandPathVariables("%UserProfile%|%LOCALAPPDATA%"), qEnvironmentVariable("USERPROFILE") + "|" + folder.file("Local"));
+    QCOMPARE(expandPathVariables("%UserProfile%|%LOCALAPPDATA%"),
+             qEnvironmentVariable("USERPROFILE") + "|" + folder.file("Local"));
 }
 
 void TestIntegrations::toolReceivesTheBox() {
     BrowserFixture f({}, kToolSeed);
     const QString tool = installFakeTool(f.folder);
     const QString plain = installFakeTool(f.folder, "plain tool");
-    f.folder.write("integrations.ini", ("[Dremmit]\nPath=" + tool + "\nCaption=Расчет\n[Haskelin]\nPath=\"" + plain +
-                                        "\"\nArguments=--only this\n").toUtf8());
+    f.folder.write("integrations.ini",
+                   ("[Dremmit]\nPath=" + tool + "\nCaption=Расчет\n[Haskelin]\nPath=\"" + plain +
+                    "\"\nArguments=--only this\n")
+                       .toUtf8());
     f.form.reset();
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     f.form = std::make_unique<TStandardsMainForm>(nullptr, QStringList{});
@@ -131,16 +143,18 @@ void TestIntegrations::toolReceivesTheBox() {
     QJsonObject call = waitForToolCall(tool);
     const QString json = f.folder.file("data/selected-box.json");
     QCOMPARE(call["workingFolder"].toString(), QFileInfo(tool).absolutePath());
-    QCOMPARE(argumentsOf(call), (QStringList{"--box-json=" + json, "--length=300", "--width=200", "--height=150",
-                                            "--gost=ГОСТ 1111-2000", "--number=5"}));
+    QCOMPARE(argumentsOf(call),
+             (QStringList{"--box-json=" + json, "--length=300", "--width=200", "--height=150",
+                          "--gost=ГОСТ 1111-2000", "--number=5"}));
     QCOMPARE(readAll(json), f.form->SelectedJson());
 
     // A number with a double quote arrives as one argument; numbers follow the comma locale.
     f.form->FGrid->setCurrentIndex(f.form->FGrid->model()->index(0, 1));
     QTest::mouseClick(dremmit, Qt::LeftButton);
     call = waitForToolCall(tool);
-    QCOMPARE(argumentsOf(call).mid(1), (QStringList{"--length=300,5", "--width=200", "--height=150,25",
-                                                   "--gost=ГОСТ 1111-2000", "--number=5\"A"}));
+    QCOMPARE(argumentsOf(call).mid(1),
+             (QStringList{"--length=300,5", "--width=200", "--height=150,25",
+                          "--gost=ГОСТ 1111-2000", "--number=5\"A"}));
     QVERIFY(readAll(json).contains("\"boxNumber\":\"5\\\"A\""));
 
     // A template without placeholders is passed unchanged; the file is written all the same.
@@ -153,25 +167,26 @@ void TestIntegrations::toolReceivesTheBox() {
 void TestIntegrations::visibility() {
     BrowserFixture f({}, kToolSeed);
     const QString tool = installFakeTool(f.folder);
-    f.folder.write("integrations.ini", ("[Tiverno]\nPath=" + tool + "\n[Brunsel]\nPath=" + tool +
-                                        ".missing\n").toUtf8());
+    f.folder.write(
+        "integrations.ini",
+        ("[Tiverno]\nPath=" + tool + "\n[Brunsel]\nPath=" + tool + ".missing\n").toUtf8());
     f.form.reset();
     f.form = std::make_unique<TStandardsMainForm>(nullptr, QStringList{});
     QPushButton* tiverno = f.form->FIntegrationButtons[0];
-    QVERIFY(!tiverno->isHidden());                            // a box is current
-    QVERIFY(f.form->FIntegrationButtons[1]->isHidden());      // its executable is not there
+    QVERIFY(!tiverno->isHidden());                       // a box is current
+    QVERIFY(f.form->FIntegrationButtons[1]->isHidden()); // its executable is not there
     QTest::mouseClick(f.form->BViewPdf, Qt::LeftButton);
-    QVERIFY(!tiverno->isHidden());                            // PDF view, the grid still has a row
+    QVERIFY(!tiverno->isHidden()); // PDF view, the grid still has a row
     QTest::mouseClick(f.form->BViewSizes, Qt::LeftButton);
     BrowserFixture::type(f.form->FBoxSearch, "нет");
-    QVERIFY(tiverno->isHidden());                             // empty grid
+    QVERIFY(tiverno->isHidden()); // empty grid
     f.form->FBoxSearch->clear();
     QVERIFY(!tiverno->isHidden());
     f.form->FList->setCurrentRow(2);
-    f.form->ShowSelectedStandard();                           // a dimensional standard without boxes
+    f.form->ShowSelectedStandard(); // a dimensional standard without boxes
     QVERIFY(tiverno->isHidden());
     f.form->FList->setCurrentRow(4);
-    f.form->ShowSelectedStandard();                           // a document standard
+    f.form->ShowSelectedStandard(); // a document standard
     QCOMPARE(f.form->FTitle->text(), QStringLiteral("ГОСТ 3333"));
     QVERIFY(tiverno->isHidden());
 

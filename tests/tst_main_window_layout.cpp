@@ -70,7 +70,8 @@ void TestMainWindowLayout::initialControls() {
         {"FBlank", "Выберите ящик", true},
         {"FArea", "FEFCO 0201: [2 × (L + B) + 40] × (H + B)", true},
         {"FDocumentHint",
-         "PDF для выбранного ГОСТа пока не прикреплен.\r\nИспользуйте кнопку «Прикрепить PDF» или откройте официальный источник.",
+         "PDF для выбранного ГОСТа пока не прикреплен.\r\nИспользуйте кнопку «Прикрепить PDF» или "
+         "откройте официальный источник.",
          false},
         {"BSource", "Источник", true},
         {"BPdf", "Прикрепить PDF", true},
@@ -84,13 +85,16 @@ void TestMainWindowLayout::initialControls() {
         QCOMPARE(text, e.text);
         QVERIFY2(w->isHidden() != e.visible, e.name);
     }
-    for (const char* name : {"FList", "FGrid", "FContent", "FGridPanel", "FPdfPanel", "FToolbar",
-                             "FIntegrationPanel", "FFormulaPanel", "FMainSplitter", "FSearch", "FBoxSearch"})
-        QVERIFY2(form->findChild<QWidget*>(name) && !form->findChild<QWidget*>(name)->isHidden(), name);
+    for (const char* name :
+         {"FList", "FGrid", "FContent", "FGridPanel", "FPdfPanel", "FToolbar", "FIntegrationPanel",
+          "FFormulaPanel", "FMainSplitter", "FSearch", "FBoxSearch"})
+        QVERIFY2(form->findChild<QWidget*>(name) && !form->findChild<QWidget*>(name)->isHidden(),
+                 name);
     QVERIFY(form->FViewToolbar->isHidden());
     QCOMPARE(form->FSearch->placeholderText(), QStringLiteral("Поиск по номеру или названию"));
     QCOMPARE(form->FBoxSearch->placeholderText(), QStringLiteral("Поиск ящика"));
-    QCOMPARE(form->FMainSplitter->handle(1)->toolTip(), QStringLiteral("Изменить ширину списка ГОСТов"));
+    QCOMPARE(form->FMainSplitter->handle(1)->toolTip(),
+             QStringLiteral("Изменить ширину списка ГОСТов"));
     QCOMPARE(form->BAll->property("tag").toInt(), 0);
     QCOMPARE(form->BDocuments->property("tag").toInt(), 2);
     QCOMPARE(form->BViewPdf->property("tag").toInt(), 1);
@@ -148,8 +152,9 @@ void TestMainWindowLayout::splitterKeepsListBetween240And620() {
     const auto drag = [&](int dx) {
         const QPoint start(4, handle->height() / 2);
         QTest::mousePress(handle, Qt::LeftButton, {}, start);
-        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(dx, 0)), handle->mapToGlobal(QPointF(start + QPoint(dx, 0))),
-                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(dx, 0)),
+                         handle->mapToGlobal(QPointF(start + QPoint(dx, 0))), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(handle, &move);
         // Live resize: the list follows the drag before the button is released.
         const int during = form->FListPanel->width();

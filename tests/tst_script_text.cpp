@@ -23,7 +23,8 @@ void TestScriptText::goBatches_data() {
     QTest::newRow("case and blanks around GO") << "A\n go \n B\n\tGo\t\nC\r\ngO\r\n"
                                                << QStringList{"A\r\n", " B\r\n", "C\r\n"};
     QTest::newRow("GO with more on the line is no separator")
-        << "A\nGO 2\nB\nGO;\nC\nGO -- x\n" << QStringList{"A\r\nGO 2\r\nB\r\nGO;\r\nC\r\nGO -- x\r\n"};
+        << "A\nGO 2\nB\nGO;\nC\nGO -- x\n"
+        << QStringList{"A\r\nGO 2\r\nB\r\nGO;\r\nC\r\nGO -- x\r\n"};
     QTest::newRow("lines kept untrimmed, blank lines inside a batch sent")
         << "  A  \n\n  B\nGO" << QStringList{"  A  \r\n\r\n  B\r\n"};
     QTest::newRow("CR line ends") << "A\rGO\rB" << QStringList{"A\r\n", "B\r\n"};

@@ -69,12 +69,16 @@ void TestSeedLoader::shippedSeedLoads() {
     QCOMPARE(log.size(), 4);
     QCOMPARE(log[0], QStringLiteral("Проверка начальных данных"));
     QVERIFY(log[1].startsWith(QStringLiteral("JSON прочитан: ")));
-    QCOMPARE(log[1], QStringLiteral("JSON прочитан: %1 символов")
-                         .arg(QString::fromUtf8(readAll(sourcePath("data/seed.json")).mid(3)).size()));
+    QCOMPARE(log[1],
+             QStringLiteral("JSON прочитан: %1 символов")
+                 .arg(QString::fromUtf8(readAll(sourcePath("data/seed.json")).mid(3)).size()));
     QCOMPARE(log[2], QStringLiteral("JSON разобран"));
     QCOMPARE(log[3], QStringLiteral("Стандартов в JSON: 16"));
-    QCOMPARE(m_db->execSqlScalar("SELECT MaxWeightKg FROM Boxes WHERE BoxNumber='3'").toDouble(), 7.5);
-    QCOMPARE(m_db->execSqlScalar("SELECT IsDimensional FROM Standards WHERE Code='9142-2014'").toInt(), 0);
+    QCOMPARE(m_db->execSqlScalar("SELECT MaxWeightKg FROM Boxes WHERE BoxNumber='3'").toDouble(),
+             7.5);
+    QCOMPARE(
+        m_db->execSqlScalar("SELECT IsDimensional FROM Standards WHERE Code='9142-2014'").toInt(),
+        0);
 }
 
 void TestSeedLoader::filledCatalogueIsLeftAlone() {
@@ -89,16 +93,23 @@ void TestSeedLoader::memberRules_data() {
     QTest::addColumn<QString>("column");
     QTest::addColumn<QVariant>("stored");
 
-    QTest::newRow("is_dimensional string True") << QByteArray(R"("is_dimensional":"True")") << "IsDimensional" << QVariant(1);
-    QTest::newRow("is_dimensional true") << QByteArray(R"("is_dimensional":true)") << "IsDimensional" << QVariant(1);
-    QTest::newRow("is_dimensional number 1") << QByteArray(R"("is_dimensional":1)") << "IsDimensional" << QVariant(0);
+    QTest::newRow("is_dimensional string True")
+        << QByteArray(R"("is_dimensional":"True")") << "IsDimensional" << QVariant(1);
+    QTest::newRow("is_dimensional true")
+        << QByteArray(R"("is_dimensional":true)") << "IsDimensional" << QVariant(1);
+    QTest::newRow("is_dimensional number 1")
+        << QByteArray(R"("is_dimensional":1)") << "IsDimensional" << QVariant(0);
     QTest::newRow("is_dimensional missing") << QByteArray() << "IsDimensional" << QVariant(0);
-    QTest::newRow("title missing stores empty text") << QByteArray() << "Title" << QVariant(QString());
-    QTest::newRow("title null stores empty text") << QByteArray(R"("title":null)") << "Title" << QVariant(QString());
+    QTest::newRow("title missing stores empty text")
+        << QByteArray() << "Title" << QVariant(QString());
+    QTest::newRow("title null stores empty text")
+        << QByteArray(R"("title":null)") << "Title" << QVariant(QString());
     QTest::newRow("title number") << QByteArray(R"("title":12)") << "Title" << QVariant("12");
-    QTest::newRow("title object") << QByteArray(R"("title":{"a":1})") << "Title" << QVariant(QString());
+    QTest::newRow("title object") << QByteArray(R"("title":{"a":1})") << "Title"
+                                  << QVariant(QString());
     QTest::newRow("notes false") << QByteArray(R"("notes":false)") << "Notes" << QVariant("false");
-    QTest::newRow("member names match case") << QByteArray(R"("Title":"x")") << "Title" << QVariant(QString());
+    QTest::newRow("member names match case")
+        << QByteArray(R"("Title":"x")") << "Title" << QVariant(QString());
 }
 
 void TestSeedLoader::memberRules() {
@@ -120,7 +131,10 @@ void TestSeedLoader::commaLocaleNumbers() {
     const auto lengths = [&] {
         QStringList out;
         for (int n = 1; n <= 6; ++n)
-            out << QString::number(m_db->execSqlScalar("SELECT LengthMm FROM Boxes WHERE BoxNumber=?", {QString::number(n)}).toDouble());
+            out << QString::number(
+                m_db->execSqlScalar("SELECT LengthMm FROM Boxes WHERE BoxNumber=?",
+                                    {QString::number(n)})
+                    .toDouble());
         return out;
     };
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
@@ -136,10 +150,11 @@ void TestSeedLoader::commaLocaleNumbers() {
 }
 
 void TestSeedLoader::seedSqlWinsAndCountsStatements() {
-    m_folder->write("data/seed.sql",
-                    "\xEF\xBB\xBF-- standards\r\nINSERT INTO Standards(Code,Title) VALUES('a','1');\r\n\r\n"
-                    "   \r\n  INSERT INTO Standards(Code,Title) VALUES('b','2');  \r\n"
-                    "   -- indented comment\nINSERT INTO Standards(Code,Title) VALUES('c','3')");
+    m_folder->write(
+        "data/seed.sql",
+        "\xEF\xBB\xBF-- standards\r\nINSERT INTO Standards(Code,Title) VALUES('a','1');\r\n\r\n"
+        "   \r\n  INSERT INTO Standards(Code,Title) VALUES('b','2');  \r\n"
+        "   -- indented comment\nINSERT INTO Standards(Code,Title) VALUES('c','3')");
     ensure();
     QCOMPARE(count("Standards"), 3);
     QCOMPARE(startupLogLines(*m_folder),
@@ -147,7 +162,9 @@ void TestSeedLoader::seedSqlWinsAndCountsStatements() {
 }
 
 void TestSeedLoader::failingSeedSqlLineRollsBack() {
-    m_folder->write("data/seed.sql", "INSERT INTO Standards(Code,Title) VALUES('a','1');\nINSERT INTO Nowhere VALUES(1);\n");
+    m_folder->write(
+        "data/seed.sql",
+        "INSERT INTO Standards(Code,Title) VALUES('a','1');\nINSERT INTO Nowhere VALUES(1);\n");
     QVERIFY(failureOf([&] { ensure(); }).startsWith("DatabaseError: no such table: Nowhere"));
     QCOMPARE(count("Standards"), 0);
     QCOMPARE(startupLogLines(*m_folder), QStringList{"Проверка начальных данных"});
@@ -160,7 +177,8 @@ void TestSeedLoader::failingStatementMidwayLeavesNothing() {
         {"code":"A","boxes":[{"number":"1","length":1}]},
         {"code":"B","boxes":[{"number":"2"},{"number":"boom"}]},
         {"code":"C"}]})");
-    QCOMPARE(failureOf([&] { ensure(); }), QStringLiteral("DatabaseError: refused by the catalogue"));
+    QCOMPARE(failureOf([&] { ensure(); }),
+             QStringLiteral("DatabaseError: refused by the catalogue"));
     QCOMPARE(count("Standards"), 0);
     QCOMPARE(count("Boxes"), 0);
     QVERIFY(!m_db->inTransaction());
@@ -172,23 +190,30 @@ void TestSeedLoader::failingStatementMidwayLeavesNothing() {
 void TestSeedLoader::badJson_data() {
     QTest::addColumn<QByteArray>("seed");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("not json") << QByteArray("{\"standards\":[") << "Exception: Не удалось разобрать data\\seed.json";
-    QTest::newRow("two values") << QByteArray("{} {}") << "Exception: Не удалось разобрать data\\seed.json";
+    QTest::newRow("not json") << QByteArray("{\"standards\":[")
+                              << "Exception: Не удалось разобрать data\\seed.json";
+    QTest::newRow("two values") << QByteArray("{} {}")
+                                << "Exception: Не удалось разобрать data\\seed.json";
     QTest::newRow("root is a number") << QByteArray("42") << "JsonTypeError";
     QTest::newRow("root is an array") << QByteArray("[]") << "JsonTypeError";
-    QTest::newRow("no standards") << QByteArray(R"({"x":[]})") << "Exception: В data\\seed.json отсутствует массив standards";
+    QTest::newRow("no standards") << QByteArray(R"({"x":[]})")
+                                  << "Exception: В data\\seed.json отсутствует массив standards";
     QTest::newRow("standards null") << QByteArray(R"({"standards":null})") << "JsonTypeError";
     QTest::newRow("standards object") << QByteArray(R"({"standards":{}})") << "JsonTypeError";
-    QTest::newRow("element not an object") << QByteArray(R"({"standards":[{"code":"A"},1]})") << "JsonTypeError";
-    QTest::newRow("boxes null") << QByteArray(R"({"standards":[{"code":"A","boxes":null}]})") << "JsonTypeError";
-    QTest::newRow("box not an object") << QByteArray(R"({"standards":[{"code":"A","boxes":[[]]}]})") << "JsonTypeError";
+    QTest::newRow("element not an object")
+        << QByteArray(R"({"standards":[{"code":"A"},1]})") << "JsonTypeError";
+    QTest::newRow("boxes null") << QByteArray(R"({"standards":[{"code":"A","boxes":null}]})")
+                                << "JsonTypeError";
+    QTest::newRow("box not an object")
+        << QByteArray(R"({"standards":[{"code":"A","boxes":[[]]}]})") << "JsonTypeError";
 }
 
 void TestSeedLoader::badJson() {
     QFETCH(QByteArray, seed);
     QFETCH(QString, failure);
     m_folder->write("data/seed.json", "\xEF\xBB\xBF" + seed);
-    QVERIFY2(failureOf([&] { ensure(); }).startsWith(failure), qPrintable(failureOf([&] { ensure(); })));
+    QVERIFY2(failureOf([&] { ensure(); }).startsWith(failure),
+             qPrintable(failureOf([&] { ensure(); })));
     QCOMPARE(count("Standards"), 0);
 
     m_folder->remove("data/seed.json");

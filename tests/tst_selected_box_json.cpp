@@ -46,10 +46,12 @@ void TestSelectedBoxJson::escapes_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::newRow("quote slash backslash") << R"(a"b/c\d)" << QByteArray(R"("a\"b\/c\\d")");
     QTest::newRow("named controls") << "\b\t\n\f\r" << QByteArray(R"("\b\t\n\f\r")");
-    QTest::newRow("other controls") << QString(QChar(1)) + QChar(0x1F) << QByteArray(R"("\u0001\u001F")");
+    QTest::newRow("other controls")
+        << QString(QChar(1)) + QChar(0x1F) << QByteArray(R"("\u0001\u001F")");
     QTest::newRow("DEL as is") << QString(QChar(0x7F)) << QByteArray("\"\x7F\"");
     QTest::newRow("cyrillic upper-case hex") << "Ящ" << QByteArray(R"("\u042F\u0449")");
-    QTest::newRow("outside the basic plane") << QString::fromUcs4(U"\U0001F4E6") << QByteArray(R"("\uD83D\uDCE6")");
+    QTest::newRow("outside the basic plane")
+        << QString::fromUcs4(U"\U0001F4E6") << QByteArray(R"("\uD83D\uDCE6")");
     QTest::newRow("slash in box number") << "1/2" << QByteArray(R"("1\/2")");
 }
 
@@ -67,7 +69,8 @@ void TestSelectedBoxJson::fractionalBox() {
     QVERIFY(json.contains(
         R"("product":"\u0413\u043E\u0444\u0440\u043E\u044F\u0449\u0438\u043A 300 \u00D7 200 \u00D7 150")"));
     QVERIFY(json.contains(R"("blankLengthMm":1040.8,"blankWidthMm":350,"blankAreaM2":0.36428})"));
-    QCOMPARE(blankLabelText(b), QStringLiteral("Ящик №7: 300 × 200 × 150 мм   •   заготовка 1041 × 350 мм"));
+    QCOMPARE(blankLabelText(b),
+             QStringLiteral("Ящик №7: 300 × 200 × 150 мм   •   заготовка 1041 × 350 мм"));
     QVERIFY(areaLabelText(b).startsWith(QStringLiteral("Площадь FEFCO 0201: 0.3643 м²")));
 
     const QByteArray negative = buildSelectedBoxJson(box("1", -5.5, 10, 20));
@@ -80,13 +83,15 @@ void TestSelectedBoxJson::emptyBoxNumber() {
     QVERIFY(json.startsWith(R"({"gost":)"));
     QVERIFY(!json.contains("boxNumber"));
     QVERIFY(json.contains(R"("cardNumber":"\u0413\u041E\u0421\u0422 1111-2000-")"));
-    QVERIFY(blankLabelText(box(QString(), 300, 200, 150)).startsWith(QStringLiteral("Ящик №: 300")));
+    QVERIFY(
+        blankLabelText(box(QString(), 300, 200, 150)).startsWith(QStringLiteral("Ящик №: 300")));
 }
 
 void TestSelectedBoxJson::commaLocaleChangesOnlyTheLabels() {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QCOMPARE(buildSelectedBoxJson(box("5", 300, 200, 150)), kWorkedExample);
-    QVERIFY(areaLabelText(box("5", 300, 200, 150)).startsWith(QStringLiteral("Площадь FEFCO 0201: 0,3640 м²")));
+    QVERIFY(areaLabelText(box("5", 300, 200, 150))
+                .startsWith(QStringLiteral("Площадь FEFCO 0201: 0,3640 м²")));
 }
 
 QTEST_GUILESS_MAIN(TestSelectedBoxJson)

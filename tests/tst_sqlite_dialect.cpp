@@ -1,11 +1,11 @@
 // The SQLite forms of the catalogue's statements must give what users had on SQL Server.
+#include "app/errors.h"
+#include "app/settings.h"
+#include "db/catalog_bootstrap.h"
 #include "db/db_connection.h"
 #include "db/db_query.h"
 #include "db/sql_dialect.h"
 #include "db/sqlite_functions.h"
-#include "db/catalog_bootstrap.h"
-#include "app/errors.h"
-#include "app/settings.h"
 #include "test_support.h"
 
 #include <QTest>
@@ -49,18 +49,30 @@ void TestSqliteDialect::like_data() {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("matches");
-    QTest::newRow("cyrillic case") << "%ящик%" << "ЯЩИКИ ИЗ КАРТОНА" << true;
-    QTest::newRow("latin case") << "%fefco%" << "FEFCO 0201" << true;
-    QTest::newRow("percent in the middle") << "%1%2%" << "A1B2" << true;
-    QTest::newRow("underscore is one character") << "1_3" << "1а3" << true;
-    QTest::newRow("underscore needs a character") << "1_3" << "13" << false;
-    QTest::newRow("set") << "[аб]%" << "Бета" << true;
-    QTest::newRow("negated set") << "[^аб]%" << "Бета" << false;
-    QTest::newRow("range") << "[0-9]%" << "7x" << true;
-    QTest::newRow("unclosed bracket matches nothing") << "%[%" << "a[b" << false;
-    QTest::newRow("whole value") << "абв" << "абвг" << false;
-    QTest::newRow("e and yo differ") << "%е%" << "ё" << false;
-    QTest::newRow("backtracking") << "%aab%" << "aaab" << true;
+    QTest::newRow("cyrillic case") << "%ящик%"
+                                   << "ЯЩИКИ ИЗ КАРТОНА" << true;
+    QTest::newRow("latin case") << "%fefco%"
+                                << "FEFCO 0201" << true;
+    QTest::newRow("percent in the middle") << "%1%2%"
+                                           << "A1B2" << true;
+    QTest::newRow("underscore is one character") << "1_3"
+                                                 << "1а3" << true;
+    QTest::newRow("underscore needs a character") << "1_3"
+                                                  << "13" << false;
+    QTest::newRow("set") << "[аб]%"
+                         << "Бета" << true;
+    QTest::newRow("negated set") << "[^аб]%"
+                                 << "Бета" << false;
+    QTest::newRow("range") << "[0-9]%"
+                           << "7x" << true;
+    QTest::newRow("unclosed bracket matches nothing") << "%[%"
+                                                      << "a[b" << false;
+    QTest::newRow("whole value") << "абв"
+                                 << "абвг" << false;
+    QTest::newRow("e and yo differ") << "%е%"
+                                     << "ё" << false;
+    QTest::newRow("backtracking") << "%aab%"
+                                  << "aaab" << true;
 }
 
 void TestSqliteDialect::like() {
@@ -72,8 +84,9 @@ void TestSqliteDialect::like() {
 }
 
 void TestSqliteDialect::addBox(const QString& number) {
-    m_db->execSql("INSERT INTO Boxes(StandardId,BoxNumber,LengthMm,WidthMm,HeightMm) VALUES(1,?,1,1,1)",
-                  {number});
+    m_db->execSql(
+        "INSERT INTO Boxes(StandardId,BoxNumber,LengthMm,WidthMm,HeightMm) VALUES(1,?,1,1,1)",
+        {number});
 }
 
 QStringList TestSqliteDialect::boxNumbers(const QString& orderBy, const QString& search) {
@@ -103,8 +116,10 @@ void TestSqliteDialect::numberOrder() {
 }
 
 void TestSqliteDialect::standardsListIgnoresCaseInEveryAlphabet() {
-    m_db->execSql("INSERT INTO Standards(Code,Title,IsDimensional) VALUES(?,?,?)", {"Р 52901-2007", "Картон", 0});
-    m_db->execSql("INSERT INTO Standards(Code,Title,IsDimensional) VALUES(?,?,?)", {"р 10-1", "бумага", 0});
+    m_db->execSql("INSERT INTO Standards(Code,Title,IsDimensional) VALUES(?,?,?)",
+                  {"Р 52901-2007", "Картон", 0});
+    m_db->execSql("INSERT INTO Standards(Code,Title,IsDimensional) VALUES(?,?,?)",
+                  {"р 10-1", "бумага", 0});
     DbQuery q(m_db.get());
     const auto codes = [&](const QString& search, bool ascending, int filter) {
         q.setSql(m_dialect.standardsList(ascending));
@@ -140,26 +155,56 @@ void TestSqliteDialect::mergeMatchesAllFiveColumns() {
 
 void TestSqliteDialect::sqlServerTexts() {
     const SqlDialect ms(DbBackend::SqlServer);
-    QCOMPARE(ms.insertStandard(), QStringLiteral("INSERT dbo.Standards(Code,Title,Category,IsDimensional,Status,SourceKind,SourceUrl,PdfPath,Notes) VALUES(:c,:t,:cat,:d,:st,:sk,:url,:pdf,:n)"));
-    QCOMPARE(ms.insertBox(), QStringLiteral("INSERT dbo.Boxes(StandardId,BoxNumber,LengthMm,WidthMm,HeightMm,VolumeDm3,StandardAreaM2,MaxWeightKg,BoardGrade,Notes) VALUES(:sid,:num,:l,:b,:h,:v,:a,:m,:g,:n)"));
+    QCOMPARE(ms.insertStandard(),
+             QStringLiteral("INSERT "
+                            "dbo.Standards(Code,Title,Category,IsDimensional,Status,SourceKind,"
+                            "SourceUrl,PdfPath,Notes) VALUES(:c,:t,:cat,:d,:st,:sk,:url,:pdf,:n)"));
+    QCOMPARE(
+        ms.insertBox(),
+        QStringLiteral(
+            "INSERT "
+            "dbo.Boxes(StandardId,BoxNumber,LengthMm,WidthMm,HeightMm,VolumeDm3,StandardAreaM2,"
+            "MaxWeightKg,BoardGrade,Notes) VALUES(:sid,:num,:l,:b,:h,:v,:a,:m,:g,:n)"));
     QCOMPARE(ms.countStandards(), QStringLiteral("SELECT COUNT(*) FROM dbo.Standards"));
     QCOMPARE(ms.standardIdByCode(), QStringLiteral("SELECT Id FROM dbo.Standards WHERE Code=?"));
     QCOMPARE(ms.databaseExists(), QStringLiteral("SELECT DB_ID(N'Veltara')"));
     QCOMPARE(ms.createDatabase(), QStringLiteral("CREATE DATABASE Veltara"));
-    QCOMPARE(ms.standardsList(true), QStringLiteral("SELECT Id,Code,Title,IsDimensional FROM dbo.Standards WHERE (:q='' OR Code LIKE :likeq OR Title LIKE :likeq) AND (:f=0 OR (:f=1 AND IsDimensional=1) OR (:f=2 AND IsDimensional=0)) ORDER BY IsDimensional DESC, Code ASC"));
+    QCOMPARE(
+        ms.standardsList(true),
+        QStringLiteral("SELECT Id,Code,Title,IsDimensional FROM dbo.Standards WHERE (:q='' OR Code "
+                       "LIKE :likeq OR Title LIKE :likeq) AND (:f=0 OR (:f=1 AND IsDimensional=1) "
+                       "OR (:f=2 AND IsDimensional=0)) ORDER BY IsDimensional DESC, Code ASC"));
     QVERIFY(ms.standardsList(false).endsWith(QStringLiteral("Code DESC")));
     QCOMPARE(ms.standardById(), QStringLiteral("SELECT * FROM dbo.Standards WHERE Id=:id"));
-    QCOMPARE(ms.boxesList(ms.boxesOrderBy(QString(), true)), QStringLiteral("SELECT Id,BoxNumber AS [Номер],LengthMm AS [Длина, мм],WidthMm AS [Ширина, мм],HeightMm AS [Высота, мм],VolumeDm3 AS [Объем, дм3],MaxWeightKg AS [Масса, кг],BoardGrade AS [Картон] FROM dbo.Boxes WHERE StandardId=:sid AND (:q='' OR BoxNumber LIKE :likeq) ORDER BY TRY_CONVERT(int,BoxNumber) ASC,BoxNumber ASC"));
-    QCOMPARE(ms.boxesOrderBy(QStringLiteral("Масса, кг"), false), QStringLiteral("MaxWeightKg DESC"));
+    QCOMPARE(ms.boxesList(ms.boxesOrderBy(QString(), true)),
+             QStringLiteral(
+                 "SELECT Id,BoxNumber AS [Номер],LengthMm AS [Длина, мм],WidthMm AS [Ширина, "
+                 "мм],HeightMm AS [Высота, мм],VolumeDm3 AS [Объем, дм3],MaxWeightKg AS [Масса, "
+                 "кг],BoardGrade AS [Картон] FROM dbo.Boxes WHERE StandardId=:sid AND (:q='' OR "
+                 "BoxNumber LIKE :likeq) ORDER BY TRY_CONVERT(int,BoxNumber) ASC,BoxNumber ASC"));
+    QCOMPARE(ms.boxesOrderBy(QStringLiteral("Масса, кг"), false),
+             QStringLiteral("MaxWeightKg DESC"));
     QCOMPARE(ms.boxesOrderBy(QStringLiteral("Картон"), true), QStringLiteral("BoardGrade ASC"));
-    QCOMPARE(ms.boxesOrderBy(QStringLiteral("картон"), true), QStringLiteral("TRY_CONVERT(int,BoxNumber) ASC,BoxNumber ASC"));
-    QCOMPARE(ms.attachPdf(), QStringLiteral("UPDATE dbo.Standards SET PdfPath=?,UpdatedAt=sysdatetime() WHERE Id=?"));
-    QCOMPARE(ms.mergeBox(), QStringLiteral("MERGE dbo.Boxes AS t USING (SELECT ? StandardId,? BoxNumber,? LengthMm,? WidthMm,? HeightMm) s ON t.StandardId=s.StandardId AND t.BoxNumber=s.BoxNumber AND t.LengthMm=s.LengthMm AND t.WidthMm=s.WidthMm AND t.HeightMm=s.HeightMm WHEN MATCHED THEN UPDATE SET VolumeDm3=?,UpdatedAt=sysdatetime() WHEN NOT MATCHED THEN INSERT(StandardId,BoxNumber,LengthMm,WidthMm,HeightMm,VolumeDm3) VALUES(?,?,?,?,?,?);"));
+    QCOMPARE(ms.boxesOrderBy(QStringLiteral("картон"), true),
+             QStringLiteral("TRY_CONVERT(int,BoxNumber) ASC,BoxNumber ASC"));
+    QCOMPARE(
+        ms.attachPdf(),
+        QStringLiteral("UPDATE dbo.Standards SET PdfPath=?,UpdatedAt=sysdatetime() WHERE Id=?"));
+    QCOMPARE(ms.mergeBox(),
+             QStringLiteral(
+                 "MERGE dbo.Boxes AS t USING (SELECT ? StandardId,? BoxNumber,? LengthMm,? "
+                 "WidthMm,? HeightMm) s ON t.StandardId=s.StandardId AND t.BoxNumber=s.BoxNumber "
+                 "AND t.LengthMm=s.LengthMm AND t.WidthMm=s.WidthMm AND t.HeightMm=s.HeightMm WHEN "
+                 "MATCHED THEN UPDATE SET VolumeDm3=?,UpdatedAt=sysdatetime() WHEN NOT MATCHED "
+                 "THEN INSERT(StandardId,BoxNumber,LengthMm,WidthMm,HeightMm,VolumeDm3) "
+                 "VALUES(?,?,?,?,?,?);"));
 }
 
 void TestSqliteDialect::namedParameters() {
-    const PositionalSql p = toPositionalSql("SELECT ':x', [a:b] FROM t WHERE a=:q OR b LIKE :LikeQ OR c=:q -- :no\n");
-    QCOMPARE(p.text, QStringLiteral("SELECT ':x', [a:b] FROM t WHERE a=? OR b LIKE ? OR c=? -- :no\n"));
+    const PositionalSql p =
+        toPositionalSql("SELECT ':x', [a:b] FROM t WHERE a=:q OR b LIKE :LikeQ OR c=:q -- :no\n");
+    QCOMPARE(p.text,
+             QStringLiteral("SELECT ':x', [a:b] FROM t WHERE a=? OR b LIKE ? OR c=? -- :no\n"));
     QCOMPARE(p.names, (QStringList{"q", "likeq", "q"}));
     DbQuery q(m_db.get());
     q.setSql("SELECT :v + :v AS s, :t AS t, NULL AS n");

@@ -26,7 +26,8 @@ void TestSqlServer::schemaSeedListAndMerge() {
     db.openOdbc(qEnvironmentVariable("VELTARA_TEST_MSSQL"));
     const SqlDialect dialect(DbBackend::SqlServer);
     for (int run = 0; run < 2; ++run) // safe to run at every start
-        for (const QString& batch : splitGoBatches(decodeScriptText(readAll(folder.file("sql/schema.sql")))))
+        for (const QString& batch :
+             splitGoBatches(decodeScriptText(readAll(folder.file("sql/schema.sql")))))
             db.execSql(batch);
     db.execSql("DELETE FROM dbo.Boxes");
     db.execSql("DELETE FROM dbo.Standards");

@@ -41,27 +41,32 @@ private:
 void TestStartup::init() {
     TStandardsMainForm::s_apiPort = 0;
     m_messages.clear();
-    Dialogs::hooks().message = [this](const QString& icon, const QString& text) { m_messages << icon + ": " + text; };
+    Dialogs::hooks().message = [this](const QString& icon, const QString& text) {
+        m_messages << icon + ": " + text;
+    };
 }
 
-void TestStartup::cleanup() { Dialogs::hooks() = {}; }
+void TestStartup::cleanup() {
+    Dialogs::hooks() = {};
+}
 
 void TestStartup::firstStartSeedsThenCleanStartLogsExactly() {
     TempProgramFolder folder;
     startMainWindow({}, 0).reset();
     const QStringList first = startupLogLines(folder);
-    QCOMPARE(first.mid(0, 4), (QStringList{"Начало запуска", "Интерфейс создан", "Подключение к SQLite",
-                                           "Проверка начальных данных"}));
+    QCOMPARE(first.mid(0, 4), (QStringList{"Начало запуска", "Интерфейс создан",
+                                           "Подключение к SQLite", "Проверка начальных данных"}));
     QVERIFY(first[4].startsWith("JSON прочитан: "));
-    QCOMPARE(first.mid(5), (QStringList{"JSON разобран", "Стандартов в JSON: 16", "SQLite подключен",
-                                        "Главное окно подготовлено",
-                                        "Главная форма создана, завершается заставка", "Заставка закрыта"}));
+    QCOMPARE(first.mid(5),
+             (QStringList{"JSON разобран", "Стандартов в JSON: 16", "SQLite подключен",
+                          "Главное окно подготовлено",
+                          "Главная форма создана, завершается заставка", "Заставка закрыта"}));
 
     // A second start on the filled catalogue leaves only its own lines, byte for byte.
     auto form = startMainWindow({}, 0);
     QCOMPARE(readAll(folder.file("startup.log")),
-             logBytes({"Начало запуска", "Интерфейс создан", "Подключение к SQLite", "Проверка начальных данных",
-                       "SQLite подключен", "Главное окно подготовлено",
+             logBytes({"Начало запуска", "Интерфейс создан", "Подключение к SQLite",
+                       "Проверка начальных данных", "SQLite подключен", "Главное окно подготовлено",
                        "Главная форма создана, завершается заставка", "Заставка закрыта"}));
     QVERIFY(m_messages.isEmpty());
     QVERIFY(form->isVisible());
@@ -73,7 +78,8 @@ void TestStartup::pickerStartsWithoutSplashIntegrationsOrApi_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<bool>("pickerMode");
     QTest::newRow("picker") << QStringList{"--select-box-json=out.json"} << true;
-    QTest::newRow("bare switch: normal start without splash") << QStringList{"--select-box-json"} << false;
+    QTest::newRow("bare switch: normal start without splash")
+        << QStringList{"--select-box-json"} << false;
 }
 
 void TestStartup::pickerStartsWithoutSplashIntegrationsOrApi() {
@@ -101,7 +107,9 @@ void TestStartup::missingSchemaScript() {
              (QStringList{"Начало запуска", "Интерфейс создан", "Подключение к SQLite",
                           "ОШИБКА: Exception: Не найден sql\\schema.sqlite.sql",
                           "Главная форма создана, завершается заставка", "Заставка закрыта"}));
-    QCOMPARE(m_messages, QStringList{"error: Не удалось открыть справочник:\r\nНе найден sql\\schema.sqlite.sql"});
+    QCOMPARE(
+        m_messages,
+        QStringList{"error: Не удалось открыть справочник:\r\nНе найден sql\\schema.sqlite.sql"});
     QVERIFY(form->isVisible());
     QCOMPARE(form->FList->count(), 0);
     QCOMPARE(form->FTitle->text(), QStringLiteral("Veltara"));

@@ -12,8 +12,9 @@ private slots:
 
 void TestTextWidth::matchesTheFontMetrics_data() {
     QTest::addColumn<QString>("text");
-    for (const char* s : {"1", "12345", "99999", "1а", "12б/3", "AV", "To", "Wa", "LT", "Y.", "ffi", "Ящик №1",
-                          "Т23 П32", "Номер", "Очень длинный номер ящика", "x\u0301y", "ḁ", "中文", "😀1"})
+    for (const char* s :
+         {"1", "12345", "99999", "1а", "12б/3", "AV", "To", "Wa", "LT", "Y.", "ffi", "Ящик №1",
+          "Т23 П32", "Номер", "Очень длинный номер ящика", "x\u0301y", "ḁ", "中文", "😀1"})
         QTest::newRow(s) << QString::fromUtf8(s);
     QTest::newRow("empty") << QString();
 }

@@ -24,7 +24,9 @@ bool isSeparateSwitch(const QString& arg) {
     return true;
 }
 
-bool isBlank(QChar c) { return c.unicode() <= 32; }
+bool isBlank(QChar c) {
+    return c.unicode() <= 32;
+}
 } // namespace
 
 bool isPickerCommandLine(const QStringList& arguments) {

@@ -50,7 +50,8 @@ int runVeltara(int argc, char** argv) {
     } catch (const std::exception& e) {
         // The window could not be built (for example the program folder is not writable).
         const FailureText failure = describeFailure(e);
-        std::fprintf(stderr, "Veltara: %s: %s\n", qPrintable(failure.kind), qPrintable(failure.message));
+        std::fprintf(stderr, "Veltara: %s: %s\n", qPrintable(failure.kind),
+                     qPrintable(failure.message));
         QMessageBox::critical(nullptr, QStringLiteral("Veltara"), failure.message);
         return 1;
     }

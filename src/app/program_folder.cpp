@@ -16,7 +16,9 @@ QString programFolder() {
     return QCoreApplication::applicationDirPath();
 }
 
-void setProgramFolderOverride(const QString& folder) { overrideFolder() = folder; }
+void setProgramFolderOverride(const QString& folder) {
+    overrideFolder() = folder;
+}
 
 QString programPath(const QString& relative) {
     return QDir(programFolder()).filePath(relative);

@@ -40,4 +40,6 @@ AppSettings loadSettings(const QString& iniPath) {
     return s;
 }
 
-AppSettings loadSettings() { return loadSettings(programPath(QStringLiteral("settings.ini"))); }
+AppSettings loadSettings() {
+    return loadSettings(programPath(QStringLiteral("settings.ini")));
+}

@@ -8,11 +8,13 @@
 #include <QPainter>
 #include <QScreen>
 #include <QThread>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 
 // The picture is compiled into the static GUI library; its resources must be registered.
-static void registerSplashResources() { Q_INIT_RESOURCE(resources); }
+static void registerSplashResources() {
+    Q_INIT_RESOURCE(resources);
+}
 
 namespace {
 // Scales its picture to fit, keeping the aspect ratio, centred on black.
@@ -25,7 +27,8 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), Qt::black);
         const QSize size = m_image.size().scaled(this->size(), Qt::KeepAspectRatio);
-        const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+        const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2),
+                           size);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(target, m_image);
     }
@@ -51,8 +54,8 @@ quint32 tickCount() {
 Splash ShowSplash() {
     Splash splash;
     splash.startTime = tickCount();
-    auto window = std::make_unique<QWidget>(
-        nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    auto window = std::make_unique<QWidget>(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint |
+                                                         Qt::WindowStaysOnTopHint);
     window->setObjectName(QStringLiteral("Splash"));
     window->setWindowTitle(QStringLiteral("Veltara — Версия ") + GetVersionText());
     window->setFixedSize(1000, 563);
@@ -71,7 +74,8 @@ Splash ShowSplash() {
     auto* picture = new SplashPicture(image, window.get());
     picture->setGeometry(window->rect());
 
-    auto* version = new QLabel(QStringLiteral("  Версия ") + GetVersionText() + QStringLiteral("  "), window.get());
+    auto* version = new QLabel(
+        QStringLiteral("  Версия ") + GetVersionText() + QStringLiteral("  "), window.get());
     version->setObjectName(QStringLiteral("SplashVersion"));
     QFont font = version->font();
     font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans")});

@@ -7,16 +7,20 @@
 
 namespace StartupLog {
 
-QString path() { return programPath(QStringLiteral("startup.log")); }
+QString path() {
+    return programPath(QStringLiteral("startup.log"));
+}
 
 namespace {
 void write(QIODevice::OpenMode mode, const QByteArray& prefix, const QString& line) {
     QFile file(path());
     if (!file.open(mode))
-        throw FileError(QStringLiteral("Не удалось открыть %1: %2").arg(path(), file.errorString()));
+        throw FileError(
+            QStringLiteral("Не удалось открыть %1: %2").arg(path(), file.errorString()));
     const QByteArray bytes = prefix + line.toUtf8() + "\r\n";
     if (file.write(bytes) != bytes.size())
-        throw FileError(QStringLiteral("Не удалось записать %1: %2").arg(path(), file.errorString()));
+        throw FileError(
+            QStringLiteral("Не удалось записать %1: %2").arg(path(), file.errorString()));
 }
 } // namespace
 
@@ -24,6 +28,8 @@ void begin(const QString& line) {
     write(QIODevice::WriteOnly | QIODevice::Truncate, QByteArray("\xEF\xBB\xBF"), line);
 }
 
-void append(const QString& line) { write(QIODevice::WriteOnly | QIODevice::Append, {}, line); }
+void append(const QString& line) {
+    write(QIODevice::WriteOnly | QIODevice::Append, {}, line);
+}
 
 } // namespace StartupLog

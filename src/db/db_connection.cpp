@@ -92,7 +92,8 @@ void DbConnection::openSqlite(const QString& file) {
         throw DatabaseError(QStringLiteral("Драйвер SQLite не дал доступа к соединению"));
     registerSqliteFunctions(m_sqlite);
     // Sorting a large box table stays in memory instead of spilling to temporary files.
-    execSql(QStringLiteral("PRAGMA foreign_keys=ON; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-65536"));
+    execSql(QStringLiteral(
+        "PRAGMA foreign_keys=ON; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-65536"));
 }
 
 void DbConnection::openSqlServer(const SqlServerParams& p) {
@@ -132,7 +133,9 @@ void DbConnection::close() {
         m_db.close();
 }
 
-bool DbConnection::connected() const { return m_db.isValid() && m_db.isOpen(); }
+bool DbConnection::connected() const {
+    return m_db.isValid() && m_db.isOpen();
+}
 
 QString DbConnection::backendName() const {
     return m_backend == DbBackend::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("MSSQL");
@@ -143,9 +146,13 @@ void DbConnection::requireConnected() const {
         throw DatabaseError(QStringLiteral("Нет подключения к базе данных"));
 }
 
-void DbConnection::fail(const QSqlError& error) const { throw DatabaseError(errorText(error)); }
+void DbConnection::fail(const QSqlError& error) const {
+    throw DatabaseError(errorText(error));
+}
 
-void DbConnection::failSqlite() const { throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_sqlite))); }
+void DbConnection::failSqlite() const {
+    throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_sqlite)));
+}
 
 sqlite3_stmt* DbConnection::sqliteStatement(const QString& sql, const QVariantList& values) {
     sqlite3_stmt*& st = m_sqliteStatements[sql];
@@ -365,7 +372,9 @@ QVariant DbRows::value(int row, int column) const {
     return {};
 }
 
-void DbRows::addNull() { m_cells.emplace_back(); }
+void DbRows::addNull() {
+    m_cells.emplace_back();
+}
 
 void DbRows::addInteger(qint64 v) {
     Cell& c = m_cells.emplace_back();

@@ -3,7 +3,6 @@
 #include "../app/errors.h"
 #include "../app/number_format.h"
 
-
 QVariant DbField::value() const {
     if (!m_q.hasCurrentRow())
         return {};
@@ -44,7 +43,9 @@ double DbField::asFloat() const {
     return v.toDouble();
 }
 
-QString DbField::displayLabel() const { return m_q.columnNames().value(m_column); }
+QString DbField::displayLabel() const {
+    return m_q.columnNames().value(m_column);
+}
 
 DbQuery::DbQuery(DbConnection* connection, QObject* parent)
     : QObject(parent), m_connection(connection) {}
@@ -99,7 +100,9 @@ void DbQuery::execSql() {
     m_connection->execSql(m_positional.text, values);
 }
 
-void DbQuery::first() { moveTo(0); }
+void DbQuery::first() {
+    moveTo(0);
+}
 
 void DbQuery::next() {
     if (m_active && m_current < m_rows) {
@@ -129,7 +132,6 @@ DbField DbQuery::fieldByName(const QString& name) const {
         throw DatabaseError(QStringLiteral("Поле '%1' не найдено").arg(name));
     return DbField(*this, c);
 }
-
 
 void DbQuery::enableControls() {
     if (m_disabled > 0 && --m_disabled == 0 && m_pendingNotify) {

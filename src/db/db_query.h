@@ -62,7 +62,9 @@ public:
     QStringView text(int row, int column) const { return m_result.text(row, column); }
 
     int getBookmark() const { return m_current; }
-    bool bookmarkValid(int bookmark) const { return m_active && bookmark >= 0 && bookmark < m_rows; }
+    bool bookmarkValid(int bookmark) const {
+        return m_active && bookmark >= 0 && bookmark < m_rows;
+    }
     void gotoBookmark(int bookmark) { moveTo(bookmark); }
     void disableControls() { ++m_disabled; }
     void enableControls();

@@ -82,8 +82,7 @@ void loadSeedJson(DbConnection& connection, const SqlDialect& dialect, const QSt
     DbQuery query(&connection);
     DbTransaction transaction(connection);
     for (qsizetype i = 0; i < standards.size(); ++i) {
-        const QJsonObject s =
-            requireObject(standards[i], QStringLiteral("standards[%1]").arg(i));
+        const QJsonObject s = requireObject(standards[i], QStringLiteral("standards[%1]").arg(i));
         query.setSql(dialect.insertStandard());
         query.setParam(QStringLiteral("c"), jsonString(s, QStringLiteral("code")));
         query.setParam(QStringLiteral("t"), jsonString(s, QStringLiteral("title")));
@@ -95,10 +94,10 @@ void loadSeedJson(DbConnection& connection, const SqlDialect& dialect, const QSt
         query.setParam(QStringLiteral("pdf"), jsonString(s, QStringLiteral("pdf_path")));
         query.setParam(QStringLiteral("n"), jsonString(s, QStringLiteral("notes")));
         query.execSql();
-        const int id = connection
-                           .execSqlScalar(dialect.standardIdByCode(),
-                                          {jsonString(s, QStringLiteral("code"))})
-                           .toInt();
+        const int id =
+            connection
+                .execSqlScalar(dialect.standardIdByCode(), {jsonString(s, QStringLiteral("code"))})
+                .toInt();
 
         const QJsonValue boxesValue = s.value(QLatin1String("boxes"));
         if (boxesValue.isUndefined())

@@ -1,7 +1,9 @@
 #include "sql_dialect.h"
 
 namespace {
-bool sqlite(DbBackend b) { return b == DbBackend::Sqlite; }
+bool sqlite(DbBackend b) {
+    return b == DbBackend::Sqlite;
+}
 
 struct SortColumn {
     const char16_t* caption;
@@ -9,8 +11,8 @@ struct SortColumn {
     bool text;
 };
 const SortColumn kSortColumns[] = {
-    {u"Длина, мм", "LengthMm", false},  {u"Ширина, мм", "WidthMm", false},
-    {u"Высота, мм", "HeightMm", false}, {u"Объем, дм3", "VolumeDm3", false},
+    {u"Длина, мм", "LengthMm", false},    {u"Ширина, мм", "WidthMm", false},
+    {u"Высота, мм", "HeightMm", false},   {u"Объем, дм3", "VolumeDm3", false},
     {u"Масса, кг", "MaxWeightKg", false}, {u"Картон", "BoardGrade", true},
 };
 } // namespace
@@ -24,9 +26,13 @@ QString SqlDialect::schemaScriptName() const {
                              : QStringLiteral("sql/schema.sql");
 }
 
-QString SqlDialect::databaseExists() const { return QStringLiteral("SELECT DB_ID(N'Veltara')"); }
+QString SqlDialect::databaseExists() const {
+    return QStringLiteral("SELECT DB_ID(N'Veltara')");
+}
 
-QString SqlDialect::createDatabase() const { return QStringLiteral("CREATE DATABASE Veltara"); }
+QString SqlDialect::createDatabase() const {
+    return QStringLiteral("CREATE DATABASE Veltara");
+}
 
 QString SqlDialect::countStandards() const {
     return QStringLiteral("SELECT COUNT(*) FROM ") + table("Standards");

@@ -1,7 +1,9 @@
 #include "sql_parameters.h"
 
 namespace {
-bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+bool isNameChar(QChar c) {
+    return c.isLetterOrNumber() || c == u'_';
+}
 } // namespace
 
 PositionalSql toPositionalSql(const QString& sql) {

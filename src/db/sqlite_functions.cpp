@@ -146,7 +146,9 @@ struct LikePattern {
     }
 };
 
-void deletePattern(void* p) { delete static_cast<LikePattern*>(p); }
+void deletePattern(void* p) {
+    delete static_cast<LikePattern*>(p);
+}
 
 void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
@@ -166,14 +168,13 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     auto* pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
     if (!pattern) {
         const unsigned char* ptext = sqlite3_value_text(argv[0]);
-        pattern = new LikePattern(
-            LikePattern::compile(ptext, sqlite3_value_bytes(argv[0]), escape));
+        pattern =
+            new LikePattern(LikePattern::compile(ptext, sqlite3_value_bytes(argv[0]), escape));
         sqlite3_set_auxdata(ctx, 0, pattern, deletePattern);
         pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
         if (!pattern) { // SQLite may drop auxdata at once; compile again for this call only
-            LikePattern local =
-                LikePattern::compile(sqlite3_value_text(argv[0]),
-                                     sqlite3_value_bytes(argv[0]), escape);
+            LikePattern local = LikePattern::compile(sqlite3_value_text(argv[0]),
+                                                     sqlite3_value_bytes(argv[0]), escape);
             std::u32string v;
             decodeFolded(sqlite3_value_text(argv[1]), sqlite3_value_bytes(argv[1]), v);
             sqlite3_result_int(ctx, local.match(v) ? 1 : 0);

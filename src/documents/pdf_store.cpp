@@ -24,21 +24,27 @@ void copyPdfIntoStore(const QString& source, int standardId) {
     const QString target = resolveStoredPdfPath(storedPdfPath(standardId));
     const QString folder = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(folder))
-        throw FileError(QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(folder)));
+        throw FileError(
+            QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(folder)));
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(source), in.errorString()));
+        throw FileError(
+            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(source), in.errorString()));
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
-        throw FileError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), out.errorString()));
+        throw FileError(
+            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), out.errorString()));
     QByteArray chunk;
     while (!in.atEnd()) {
         chunk = in.read(1 << 20);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            throw FileError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(source), in.errorString()));
+            throw FileError(
+                QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(source), in.errorString()));
         if (out.write(chunk) != chunk.size())
-            throw FileError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), out.errorString()));
+            throw FileError(
+                QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), out.errorString()));
     }
     if (!out.commit())
-        throw FileError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), out.errorString()));
+        throw FileError(
+            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), out.errorString()));
 }

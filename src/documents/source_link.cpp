@@ -16,7 +16,8 @@ QUrl sourceAddress(const QString& sourceUrl, const QString& designation, const Q
     if (!url.isEmpty() && !isProtected) {
         const QUrl candidate(url);
         const QString scheme = candidate.scheme().toLower();
-        if (candidate.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+        if (candidate.isValid() &&
+            (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
             !candidate.host().isEmpty())
             return candidate;
     }

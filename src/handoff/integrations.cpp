@@ -9,7 +9,9 @@
 #include <QProcessEnvironment>
 
 namespace {
-QString environment(const char* name) { return qEnvironmentVariable(name); }
+QString environment(const char* name) {
+    return qEnvironmentVariable(name);
+}
 
 void rejectInvalidPath(const QString& part) {
     if (part.contains(QChar(u'\0')))
@@ -31,8 +33,10 @@ QString defaultToolArguments() {
 
 QString expandPathVariables(const QString& text) {
     QString result = text;
-    result.replace(QStringLiteral("%LOCALAPPDATA%"), environment("LOCALAPPDATA"), Qt::CaseInsensitive);
-    result.replace(QStringLiteral("%USERPROFILE%"), environment("USERPROFILE"), Qt::CaseInsensitive);
+    result.replace(QStringLiteral("%LOCALAPPDATA%"), environment("LOCALAPPDATA"),
+                   Qt::CaseInsensitive);
+    result.replace(QStringLiteral("%USERPROFILE%"), environment("USERPROFILE"),
+                   Qt::CaseInsensitive);
     return result;
 }
 
@@ -59,8 +63,8 @@ QVector<TIntegration> loadIntegrationSettings(const QString& iniPath) {
         if (key.compare(QLatin1String("Quellow"), Qt::CaseInsensitive) == 0) {
             const QString local = environment("LOCALAPPDATA");
             if (!local.isEmpty()) {
-                const QString installed = joinPathParts(
-                    local, QStringLiteral("Programs/QuellowPro/Quellow-pro.exe"));
+                const QString installed =
+                    joinPathParts(local, QStringLiteral("Programs/QuellowPro/Quellow-pro.exe"));
                 if (toolExecutableExists(installed))
                     t.Executable = installed;
             }

@@ -14,7 +14,8 @@ struct TIntegration {
 
 // The five fixed keys, in button order.
 const QStringList& integrationKeys();
-// --box-json="{json}" --length={length} --width={width} --height={height} --gost="{gost}" --number="{number}"
+// --box-json="{json}" --length={length} --width={width} --height={height} --gost="{gost}"
+// --number="{number}"
 QString defaultToolArguments();
 
 // Reads integrations.ini: one entry per fixed key, in key order, with its defaults, the fixed

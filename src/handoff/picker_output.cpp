@@ -11,7 +11,8 @@ namespace {
 void makeFolderOf(const QString& path) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
-        throw FileError(QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(folder)));
+        throw FileError(
+            QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(folder)));
 }
 } // namespace
 
@@ -21,7 +22,8 @@ void writeSelectedJsonFile(const QString& path, const QByteArray& json) {
     makeFolderOf(path);
     QSaveFile file(QFileInfo(path).absoluteFilePath());
     if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
-        throw FileError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw FileError(
+            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
 }
 
 QString dataFilePath(const QString& name) {

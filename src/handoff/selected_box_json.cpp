@@ -70,19 +70,40 @@ void appendJsonString(std::string& out, const QString& text) {
     for (const QChar qc : text) {
         const char16_t c = qc.unicode();
         switch (c) {
-        case u'\b': out += "\\b"; continue;
-        case u'\t': out += "\\t"; continue;
-        case u'\n': out += "\\n"; continue;
-        case u'\f': out += "\\f"; continue;
-        case u'\r': out += "\\r"; continue;
-        case u'"': out += "\\\""; continue;
-        case u'/': out += "\\/"; continue;
-        case u'\\': out += "\\\\"; continue;
-        default: break;
+        case u'\b':
+            out += "\\b";
+            continue;
+        case u'\t':
+            out += "\\t";
+            continue;
+        case u'\n':
+            out += "\\n";
+            continue;
+        case u'\f':
+            out += "\\f";
+            continue;
+        case u'\r':
+            out += "\\r";
+            continue;
+        case u'"':
+            out += "\\\"";
+            continue;
+        case u'/':
+            out += "\\/";
+            continue;
+        case u'\\':
+            out += "\\\\";
+            continue;
+        default:
+            break;
         }
         if (c < 0x20 || c > 0x7F) {
-            const char esc[] = {'\\', 'u', kHex[(c >> 12) & 0xF], kHex[(c >> 8) & 0xF],
-                                kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+            const char esc[] = {'\\',
+                                'u',
+                                kHex[(c >> 12) & 0xF],
+                                kHex[(c >> 8) & 0xF],
+                                kHex[(c >> 4) & 0xF],
+                                kHex[c & 0xF]};
             out.append(esc, sizeof esc);
         } else {
             out += static_cast<char>(c);

@@ -40,7 +40,8 @@ void TStandardsMainForm::LoadBoxes() {
     const QString search = trimControl(FBoxSearch->text());
     FBoxesQuery->setParam(QStringLiteral("sid"), FCurrentStandardId);
     FBoxesQuery->setParam(QStringLiteral("q"), search);
-    FBoxesQuery->setParam(QStringLiteral("likeq"), QStringLiteral("%") + search + QStringLiteral("%"));
+    FBoxesQuery->setParam(QStringLiteral("likeq"),
+                          QStringLiteral("%") + search + QStringLiteral("%"));
     FBoxesQuery->open();
     FGrid->setColumnHidden(0, true);
     FitNumberColumn();
@@ -48,7 +49,8 @@ void TStandardsMainForm::LoadBoxes() {
 }
 
 void TStandardsMainForm::BoxTitleClick(int column) {
-    if (column < 0 || !FBoxesQuery || !FBoxesQuery->active() || column >= FBoxesSource->columnCount())
+    if (column < 0 || !FBoxesQuery || !FBoxesQuery->active() ||
+        column >= FBoxesSource->columnCount())
         return;
     const QString name = FBoxesSource->columnName(column);
     if (name == QLatin1String("Id"))
@@ -64,15 +66,17 @@ void TStandardsMainForm::BoxTitleClick(int column) {
         FBoxesSource->setColumnTitle(c, FBoxesSource->columnName(c));
     for (int c = 0; c < FBoxesSource->columnCount(); ++c)
         if (sameColumnName(FBoxesSource->columnName(c), name))
-            FBoxesSource->setColumnTitle(c, FBoxesSource->columnName(c) + u' ' +
-                                                (FBoxSortAscending ? QStringLiteral("▲") : QStringLiteral("▼")));
+            FBoxesSource->setColumnTitle(
+                c, FBoxesSource->columnName(c) + u' ' +
+                       (FBoxSortAscending ? QStringLiteral("▲") : QStringLiteral("▼")));
 }
 
 void TStandardsMainForm::FitNumberColumn() {
     if (FBoxesSource->columnCount() < 2 || !FBoxesQuery || !FBoxesQuery->active())
         return;
     TextWidthMeter metrics(FGrid->font()); // the data font, not the bold title font
-    int width = metrics.width(FBoxesSource->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString()) + 28;
+    int width =
+        metrics.width(FBoxesSource->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString()) + 28;
     if (FBoxesQuery->hasCurrentRow()) {
         const int bookmark = FBoxesQuery->getBookmark();
         FBoxesQuery->disableControls();

@@ -44,7 +44,8 @@ template <typename W> W* named(W* w, const char* name) {
     return w;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const QString& text, QRect bounds, int tag = 0) {
+QPushButton* button(QWidget* parent, const char* name, const QString& text, QRect bounds,
+                    int tag = 0) {
     auto* b = named(new QPushButton(text, parent), name);
     b->setGeometry(bounds);
     b->setProperty("tag", tag);
@@ -105,8 +106,10 @@ void TStandardsMainForm::BuildInterface() {
     FTitle->setFont(fontOf(this, 20, true));
     textColour(FTitle, QColor(0x29, 0x33, 0x3B));
     FTitle->adjustSize();
-    const QString backend = FSettings.usesSqlServer() ? QStringLiteral("MSSQL") : QStringLiteral("SQLite");
-    FSubtitle = label(FHeaderPanel, "FSubtitle", backend + QStringLiteral(" • типоразмеры • FEFCO 0201 • PDF"), {30, 48});
+    const QString backend =
+        FSettings.usesSqlServer() ? QStringLiteral("MSSQL") : QStringLiteral("SQLite");
+    FSubtitle = label(FHeaderPanel, "FSubtitle",
+                      backend + QStringLiteral(" • типоразмеры • FEFCO 0201 • PDF"), {30, 48});
     textColour(FSubtitle, kGreyText);
     FSubtitle->adjustSize();
     FApiState = label(FHeaderPanel, "FApiState", QStringLiteral("JSON API запускается…"), {0, 48});
@@ -133,15 +136,18 @@ void TStandardsMainForm::BuildInterface() {
     FToolbar->setFixedHeight(42);
     list->addWidget(FToolbar);
     BAll = button(FToolbar, "BAll", QStringLiteral("Все"), {0, 7, 70, 28}, 0);
-    BDimensional = button(FToolbar, "BDimensional", QStringLiteral("Размерные"), {74, 7, 105, 28}, 1);
+    BDimensional =
+        button(FToolbar, "BDimensional", QStringLiteral("Размерные"), {74, 7, 105, 28}, 1);
     BDocuments = button(FToolbar, "BDocuments", QStringLiteral("Документы"), {183, 7, 103, 28}, 2);
-    FStandardsHeader = named(new QPushButton(QStringLiteral("ГОСТ / Наименование ▲"), FListPanel), "FStandardsHeader");
+    FStandardsHeader = named(new QPushButton(QStringLiteral("ГОСТ / Наименование ▲"), FListPanel),
+                             "FStandardsHeader");
     FStandardsHeader->setFixedHeight(26);
     list->addWidget(FStandardsHeader);
     FIntegrationPanel = named(new QWidget(FListPanel), "FIntegrationPanel");
     FIntegrationPanel->setFixedHeight(FPickerMode ? 42 : 176);
     fill(FIntegrationPanel, QColor(0xE1, 0xE9, 0xED));
-    BSelectBox = button(FIntegrationPanel, "BSelectBox", QStringLiteral("Выбрать ящик"), {0, 2, 286, 34});
+    BSelectBox =
+        button(FIntegrationPanel, "BSelectBox", QStringLiteral("Выбрать ящик"), {0, 2, 286, 34});
     BSelectBox->setFont(fontOf(this, 10, true));
     BSelectBox->hide();
     FList = named(new StandardsListBox(FListPanel), "FList");
@@ -182,7 +188,8 @@ void TStandardsMainForm::BuildInterface() {
     FBlank = label(FFormulaPanel, "FBlank", QStringLiteral("Выберите ящик"), {22, 16});
     FBlank->setFont(fontOf(this, 12, true));
     FBlank->adjustSize();
-    FArea = label(FFormulaPanel, "FArea", QStringLiteral("FEFCO 0201: [2 × (L + B) + 40] × (H + B)"), {22, 46});
+    FArea = label(FFormulaPanel, "FArea",
+                  QStringLiteral("FEFCO 0201: [2 × (L + B) + 40] × (H + B)"), {22, 46});
     textColour(FArea, kTeal);
     FArea->adjustSize();
 
@@ -217,8 +224,9 @@ void TStandardsMainForm::BuildInterface() {
     fill(FPdfPanel, Qt::white);
     auto* pdf = column(FPdfPanel);
     FDocumentHint = named(new QLabel(FPdfPanel), "FDocumentHint");
-    FDocumentHint->setText(QStringLiteral("PDF для выбранного ГОСТа пока не прикреплен.\r\n"
-                                          "Используйте кнопку «Прикрепить PDF» или откройте официальный источник."));
+    FDocumentHint->setText(
+        QStringLiteral("PDF для выбранного ГОСТа пока не прикреплен.\r\n"
+                       "Используйте кнопку «Прикрепить PDF» или откройте официальный источник."));
     FDocumentHint->setAlignment(Qt::AlignCenter);
     FDocumentHint->setWordWrap(true);
     fill(FDocumentHint, Qt::white);
@@ -245,7 +253,8 @@ void TStandardsMainForm::BuildInterface() {
 
 void TStandardsMainForm::bindEvents() {
     const auto on = [this](auto* sender, auto signal, auto operation) {
-        connect(sender, signal, this, [this, operation] { handle([this, operation] { operation(); }); });
+        connect(sender, signal, this,
+                [this, operation] { handle([this, operation] { operation(); }); });
     };
     on(FSearch, &QLineEdit::textChanged, [this] { LoadStandards(); });
     for (QPushButton* b : {BAll, BDimensional, BDocuments})

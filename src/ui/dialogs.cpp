@@ -13,7 +13,8 @@ Hooks& hooks() {
 }
 
 namespace {
-void message(QWidget* parent, QMessageBox::Icon icon, const QString& iconName, const QString& text) {
+void message(QWidget* parent, QMessageBox::Icon icon, const QString& iconName,
+             const QString& text) {
     if (hooks().message) {
         hooks().message(iconName, text);
         return;
@@ -61,7 +62,8 @@ void openUrl(const QUrl& url) {
     QDesktopServices::openUrl(url);
 }
 
-bool startDetached(const QString& program, const QStringList& arguments, const QString& workingFolder) {
+bool startDetached(const QString& program, const QStringList& arguments,
+                   const QString& workingFolder) {
     if (hooks().startDetached)
         return hooks().startDetached(program, arguments, workingFolder);
     return QProcess::startDetached(program, arguments, workingFolder);

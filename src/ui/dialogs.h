@@ -22,7 +22,8 @@ QString getOpenFileName(QWidget* parent, const QString& filter);
 // Opens an address or a document with the desktop's associated program.
 void openUrl(const QUrl& url);
 // Starts a program detached, with its own arguments and working folder; no shell is involved.
-bool startDetached(const QString& program, const QStringList& arguments, const QString& workingFolder);
+bool startDetached(const QString& program, const QStringList& arguments,
+                   const QString& workingFolder);
 
 // The filter for Qt's file dialog: "Excel (*.xlsx;*.xls)|*.xlsx;*.xls" -> "Excel (*.xlsx *.xls)".
 QString qtFileFilter(const QString& filter);

@@ -19,11 +19,13 @@ QString noPdfHint() {
 
 QString notEmbeddedHint() {
 #ifdef Q_OS_WIN
-    return QStringLiteral("Windows не смог встроить просмотр этого PDF.\r\n"
-                          "Щелкните здесь, чтобы открыть документ в установленной программе просмотра.");
+    return QStringLiteral(
+        "Windows не смог встроить просмотр этого PDF.\r\n"
+        "Щелкните здесь, чтобы открыть документ в установленной программе просмотра.");
 #else
-    return QStringLiteral("Не удалось встроить просмотр этого PDF.\r\n"
-                          "Щелкните здесь, чтобы открыть документ в установленной программе просмотра.");
+    return QStringLiteral(
+        "Не удалось встроить просмотр этого PDF.\r\n"
+        "Щелкните здесь, чтобы открыть документ в установленной программе просмотра.");
 #endif
 }
 } // namespace
@@ -56,7 +58,8 @@ bool TStandardsMainForm::TryEmbedPdfPreview(const QString& fullPath) {
             FPdfPreview.reset();
             const FailureText failure = describeFailure(e);
             StartupLog::append(QStringLiteral("PDF preview ") + candidate.identifier +
-                               QStringLiteral(": ") + failure.kind + QStringLiteral(": ") + failure.message);
+                               QStringLiteral(": ") + failure.kind + QStringLiteral(": ") +
+                               failure.message);
         }
     }
     return false;

@@ -37,7 +37,8 @@ void TStandardsMainForm::LoadIntegrations() {
         b->setGeometry(0, 2 + 34 * i, 286, 30);
         b->setProperty("tag", i);
         b->hide();
-        connect(b, &QPushButton::clicked, this, [this, b] { handle([this, b] { IntegrationClick(b); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, b] { handle([this, b] { IntegrationClick(b); }); });
         FIntegrationButtons.append(b);
     }
 }

@@ -15,7 +15,8 @@
 namespace {
 // A modal progress dialog that appears only once the import has run for half a second.
 std::unique_ptr<QProgressDialog> importProgress(QWidget* parent) {
-    auto dialog = std::make_unique<QProgressDialog>(QStringLiteral("Чтение книги Excel…"), QString(), 0, 0, parent);
+    auto dialog = std::make_unique<QProgressDialog>(QStringLiteral("Чтение книги Excel…"),
+                                                    QString(), 0, 0, parent);
     dialog->setWindowTitle(QStringLiteral("Импорт Excel"));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setCancelButton(nullptr);
@@ -58,7 +59,8 @@ void TStandardsMainForm::ImportExcel() {
         Dialogs::showInformation(this, QStringLiteral("Выберите размерный ГОСТ в списке."));
         return;
     }
-    const QString file = Dialogs::getOpenFileName(this, QStringLiteral("Excel (*.xlsx;*.xls)|*.xlsx;*.xls"));
+    const QString file =
+        Dialogs::getOpenFileName(this, QStringLiteral("Excel (*.xlsx;*.xls)|*.xlsx;*.xls"));
     if (file.isEmpty())
         return;
     if (!FConnection || !FDialect)
@@ -68,10 +70,11 @@ void TStandardsMainForm::ImportExcel() {
         auto progress = importProgress(this);
         const Worksheet sheet = readWorkbook(file);
         progress->setLabelText(QStringLiteral("Импорт строк…"));
-        imported = importBoxes(*FConnection, *FDialect, FCurrentStandardId, sheet, [&](int done, int total) {
-            progress->setMaximum(qMax(total, 1));
-            progress->setValue(qMin(done, qMax(total, 1)));
-        });
+        imported = importBoxes(*FConnection, *FDialect, FCurrentStandardId, sheet,
+                               [&](int done, int total) {
+                                   progress->setMaximum(qMax(total, 1));
+                                   progress->setValue(qMin(done, qMax(total, 1)));
+                               });
     }
     LoadBoxes();
     Dialogs::showInformation(this, QStringLiteral("Импортировано строк: %1").arg(imported));

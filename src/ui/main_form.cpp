@@ -55,7 +55,8 @@ TStandardsMainForm::TStandardsMainForm(QWidget* owner, std::optional<QStringList
     BuildInterface();
     StartupLog::append(QStringLiteral("Интерфейс создан"));
 
-    const QString backend = FSettings.usesSqlServer() ? QStringLiteral("MSSQL") : QStringLiteral("SQLite");
+    const QString backend =
+        FSettings.usesSqlServer() ? QStringLiteral("MSSQL") : QStringLiteral("SQLite");
     try {
         StartupLog::append(QStringLiteral("Подключение к ") + backend);
         ConnectDatabase();
@@ -70,8 +71,10 @@ TStandardsMainForm::TStandardsMainForm(QWidget* owner, std::optional<QStringList
         StartupLog::append(QStringLiteral("Главное окно подготовлено"));
     } catch (const std::exception& e) {
         const FailureText failure = describeFailure(e);
-        StartupLog::append(QStringLiteral("ОШИБКА: ") + failure.kind + QStringLiteral(": ") + failure.message);
-        Dialogs::showError(nullptr, QStringLiteral("Не удалось открыть справочник:\r\n") + failure.message);
+        StartupLog::append(QStringLiteral("ОШИБКА: ") + failure.kind + QStringLiteral(": ") +
+                           failure.message);
+        Dialogs::showError(nullptr,
+                           QStringLiteral("Не удалось открыть справочник:\r\n") + failure.message);
     }
 }
 
@@ -101,7 +104,8 @@ void TStandardsMainForm::ConnectDatabase() {
     FStandardsQuery = new DbQuery(FConnection.get(), this);
     FBoxesQuery = new DbQuery(FConnection.get(), this);
     FBoxesSource->setQuery(FBoxesQuery);
-    connect(FBoxesQuery, &DbQuery::dataChanged, this, [this] { handle([this] { UpdateSelectedBox(); }); });
+    connect(FBoxesQuery, &DbQuery::dataChanged, this,
+            [this] { handle([this] { UpdateSelectedBox(); }); });
 }
 
 void TStandardsMainForm::StartJsonApi() {

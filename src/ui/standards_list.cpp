@@ -34,7 +34,8 @@ void TStandardsMainForm::LoadStandards() {
     const QString search = trimControl(FSearch->text());
     const int filter = FFilter.toInt(); // text that is no number counts as 0
     FStandardsQuery->setParam(QStringLiteral("q"), search);
-    FStandardsQuery->setParam(QStringLiteral("likeq"), QStringLiteral("%") + search + QStringLiteral("%"));
+    FStandardsQuery->setParam(QStringLiteral("likeq"),
+                              QStringLiteral("%") + search + QStringLiteral("%"));
     FStandardsQuery->setParam(QStringLiteral("f"), filter);
     FStandardsQuery->open();
     const auto closeQuery = qScopeGuard([this] { FStandardsQuery->close(); });
@@ -54,7 +55,8 @@ void TStandardsMainForm::LoadStandards() {
             lastGroup = group;
         }
         rows.append(standardRowText(group == 1, code.asString(), title.asString()));
-        FStandardIds.append(FStandardsQuery->value(FStandardsQuery->currentRow(), idColumn).toInt());
+        FStandardIds.append(
+            FStandardsQuery->value(FStandardsQuery->currentRow(), idColumn).toInt());
     }
     FList->addItems(rows);
 
@@ -89,8 +91,9 @@ void TStandardsMainForm::ShowSelectedStandard() {
 
 void TStandardsMainForm::ToggleStandardsSort() {
     FStandardsSortAscending = !FStandardsSortAscending;
-    FStandardsHeader->setText(QStringLiteral("ГОСТ / Наименование ") +
-                              (FStandardsSortAscending ? QStringLiteral("▲") : QStringLiteral("▼")));
+    FStandardsHeader->setText(QStringLiteral("ГОСТ / Наименование ") + (FStandardsSortAscending
+                                                                            ? QStringLiteral("▲")
+                                                                            : QStringLiteral("▼")));
     LoadStandards();
 }
 
