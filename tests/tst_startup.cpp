@@ -1,5 +1,6 @@
 // Start-up and shut-down order as the start-up log records it.
 #include "app/entry.h"
+#include "handoff/json_api_server.h"
 #include "test_support.h"
 #include "ui/dialogs.h"
 #include "ui/main_form.h"
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 namespace {
@@ -33,6 +35,7 @@ private slots:
     void apiPortTaken();
     void deletedLogIsRecreatedWithoutMark();
     void unwritableProgramFolderEndsStartUp();
+    void apiServesTheWindowsSelectedBox();
 
 private:
     QStringList m_messages;
@@ -155,6 +158,55 @@ void TestStartup::unwritableProgramFolderEndsStartUp() {
     TempProgramFolder folder;
     QDir().mkpath(folder.file("startup.log")); // a folder where the log file should be
     QVERIFY_THROWS_EXCEPTION(std::exception, startMainWindow({}, 0));
+}
+
+namespace {
+// One GET over a plain socket: status line and body.
+QPair<QByteArray, QByteArray> httpGet(quint16 port, const QByteArray& path) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    while (socket.waitForReadyRead(5000))
+        answer += socket.readAll();
+    const qsizetype split = answer.indexOf("\r\n\r\n");
+    return {answer.left(answer.indexOf("\r\n")), split < 0 ? QByteArray() : answer.mid(split + 4)};
+}
+} // namespace
+
+void TestStartup::apiServesTheWindowsSelectedBox() {
+    TempProgramFolder folder;
+    folder.write("data/seed.json",
+                 R"({"standards":[{"code":"1111-2000","is_dimensional":true,"boxes":[
+        {"number":"5","length":300,"width":200,"height":150}]},{"code":"2","is_dimensional":false}]})");
+    auto form = std::make_unique<TStandardsMainForm>(nullptr, QStringList{});
+    const quint16 port = form->FHttp->port();
+    QCOMPARE(form->FApiState->text(), QStringLiteral("JSON API: http://127.0.0.1:%1").arg(port));
+    QCOMPARE(httpGet(port, "/api/health").second,
+             QByteArray(R"({"status":"ok","database":"SQLite"})"));
+    const auto [status, body] = httpGet(port, "/api/selected-box");
+    QCOMPARE(status, QByteArray("HTTP/1.1 200 OK"));
+    QCOMPARE(body.size(), 858);
+    QCOMPARE(body, form->SelectedJson());
+
+    // A document standard leaves the last box in place.
+    form->FList->setCurrentRow(3);
+    form->ShowSelectedStandard();
+    QCOMPARE(form->FTitle->text(), QStringLiteral("ГОСТ 2"));
+    QCOMPARE(httpGet(port, "/api/selected-box").second.size(), 858);
+
+    // Closing the window with a client half-way through a request stops the server first.
+    QTcpSocket stalled;
+    stalled.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(stalled.waitForConnected(5000));
+    stalled.write("GET /api/selected-box HTTP/1.1\r\nHost: x\r\n");
+    stalled.flush();
+    form.reset();
+    QTcpSocket after;
+    after.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(!after.waitForConnected(1000));
 }
 
 QTEST_MAIN(TestStartup)
