@@ -143,6 +143,11 @@ void TestMainWindowLayout::headerStaysRightAnchored() {
         QCOMPARE(form->BImport->geometry(), QRect(width - 370, 8, 122, 32));
         QCOMPARE(form->FApiState->geometry(), QRect(width - 320, 48, 300, 20));
         QCOMPARE(form->FListPanel->width(), 315); // widening gives the room to the content
+        // A long standard title ends before the API label instead of running under it.
+        form->FSubtitle->setText(QString(300, u'Я'));
+        form->FSubtitle->adjustSize();
+        QVERIFY(form->FSubtitle->geometry().right() < form->FApiState->x());
+        QTRY_COMPARE(form->FSubtitle->toolTip(), QString(300, u'Я'));
     }
 }
 

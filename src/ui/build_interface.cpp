@@ -1,6 +1,7 @@
 // The window's controls, created in one fixed order with their geometry, colours and texts.
 #include "boxes_model.h"
 #include "db/db_query.h"
+#include "elided_label.h"
 #include "main_form.h"
 #include "standards_list_box.h"
 #include "text_width.h"
@@ -69,6 +70,11 @@ public:
         m_children.append({child, fromRight});
         place();
     }
+    // The child's right edge lies at least `rightMargin` from the parent's right edge.
+    void limitWidth(QWidget* child, int rightMargin) {
+        m_limited.append({child, rightMargin});
+        place();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -81,9 +87,14 @@ private:
     void place() {
         for (const auto& [child, fromRight] : m_children)
             child->move(m_parent->width() - fromRight, child->y());
+        for (const auto& [child, rightMargin] : m_limited) {
+            child->setMaximumWidth(qMax(0, m_parent->width() - rightMargin - child->x()));
+            child->adjustSize();
+        }
     }
     QWidget* m_parent;
     QList<QPair<QWidget*, int>> m_children;
+    QList<QPair<QWidget*, int>> m_limited;
 };
 
 QVBoxLayout* column(QWidget* w, QMargins margins = {}) {
@@ -108,8 +119,11 @@ void TStandardsMainForm::BuildInterface() {
     FTitle->adjustSize();
     const QString backend =
         FSettings.usesSqlServer() ? QStringLiteral("MSSQL") : QStringLiteral("SQLite");
-    FSubtitle = label(FHeaderPanel, "FSubtitle",
-                      backend + QStringLiteral(" • типоразмеры • FEFCO 0201 • PDF"), {30, 48});
+    // The subtitle (later a standard's title) may be long: it ends in "…" before the API label.
+    FSubtitle = named(new ElidedLabel(backend + QStringLiteral(" • типоразмеры • FEFCO 0201 • PDF"),
+                                      FHeaderPanel),
+                      "FSubtitle");
+    FSubtitle->move(30, 48);
     textColour(FSubtitle, kGreyText);
     FSubtitle->adjustSize();
     FApiState = label(FHeaderPanel, "FApiState", QStringLiteral("JSON API запускается…"), {0, 48});
@@ -247,6 +261,7 @@ void TStandardsMainForm::BuildInterface() {
     anchors->add(BSource, 120);
     anchors->add(BPdf, 240);
     anchors->add(BImport, 370);
+    anchors->limitWidth(FSubtitle, 330);
 
     bindEvents();
 }
