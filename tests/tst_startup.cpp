@@ -1,5 +1,6 @@
 // Start-up and shut-down order as the start-up log records it.
 #include "app/entry.h"
+#include "db/db_connection.h"
 #include "handoff/json_api_server.h"
 #include "test_support.h"
 #include "ui/dialogs.h"
@@ -36,6 +37,7 @@ private slots:
     void deletedLogIsRecreatedWithoutMark();
     void unwritableProgramFolderEndsStartUp();
     void apiServesTheWindowsSelectedBox();
+    void lockedCatalogueFailsThenNextStartWorks();
 
 private:
     QStringList m_messages;
@@ -207,6 +209,26 @@ void TestStartup::apiServesTheWindowsSelectedBox() {
     QTcpSocket after;
     after.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(!after.waitForConnected(1000));
+}
+
+void TestStartup::lockedCatalogueFailsThenNextStartWorks() {
+    TempProgramFolder folder;
+    TStandardsMainForm(nullptr, QStringList{}).close(); // creates and fills the catalogue
+    {
+        DbConnection other; // another program holds the catalogue
+        other.openSqlite(folder.file("data/Veltara.db"));
+        other.execSql("BEGIN EXCLUSIVE");
+        TStandardsMainForm form(nullptr, QStringList{});
+        QCOMPARE(startupLogLines(folder).mid(3),
+                 (QStringList{"ОШИБКА: DatabaseError: database is locked"}));
+        QCOMPARE(m_messages,
+                 QStringList{"error: Не удалось открыть справочник:\r\ndatabase is locked"});
+        QCOMPARE(form.FList->count(), 0);
+        other.execSql("ROLLBACK");
+    }
+    TStandardsMainForm form(nullptr, QStringList{});
+    QVERIFY(form.FList->count() > 0);
+    QCOMPARE(startupLogLines(folder).last(), QStringLiteral("Главное окно подготовлено"));
 }
 
 QTEST_MAIN(TestStartup)
