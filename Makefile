@@ -31,7 +31,7 @@ bench-deps: deps
 	$(call install_missing,$(BENCH_PACKAGES))
 
 build: deps
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTARA_TESTS=OFF
 	cmake --build build
 
 run: build
@@ -45,7 +45,7 @@ test: build-test
 	cd build-test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600
 
 bench: bench-deps
-	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTARA_BENCH=ON
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTARA_BENCH=ON -DVELTARA_TESTS=OFF
 	cmake --build build-bench
 	./bench/run build-bench
 
