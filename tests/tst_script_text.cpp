@@ -49,7 +49,7 @@ void TestScriptText::lines_data() {
 void TestScriptText::lines() {
     QFETCH(QString, text);
     QFETCH(QStringList, lines);
-    QCOMPARE(splitScriptLines(text), lines);
+    QCOMPARE(splitLines(text), lines);
 }
 
 void TestScriptText::byteOrderMarkIsOptional() {

@@ -1,7 +1,8 @@
 #include "ini_file.h"
 
+#include "text_rules.h"
+
 #include <QFile>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace {
@@ -23,14 +24,6 @@ QString decode(const QByteArray& bytes) {
     return QString::fromLatin1(body);
 }
 
-QString trimmed(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
 } // namespace
 
 IniFile IniFile::load(const QString& path) {
@@ -44,13 +37,13 @@ IniFile IniFile::parse(const QByteArray& bytes) {
     IniFile ini;
     const QString text = decode(bytes);
     Section* current = nullptr;
-    for (const QString& raw : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
-        const QString line = trimmed(raw);
+    for (const QString& raw : splitLines(text)) {
+        const QString line = trimControl(raw);
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         if (line.startsWith(u'[')) {
             const qsizetype close = line.indexOf(u']');
-            const QString name = trimmed(line.mid(1, close < 0 ? -1 : close - 1));
+            const QString name = trimControl(line.mid(1, close < 0 ? -1 : close - 1));
             ini.m_sections.push_back({name, {}});
             current = &ini.m_sections.back();
             continue;
@@ -58,11 +51,11 @@ IniFile IniFile::parse(const QByteArray& bytes) {
         const qsizetype eq = line.indexOf(u'=');
         if (!current || eq < 0)
             continue;
-        QString value = trimmed(line.mid(eq + 1));
+        QString value = trimControl(line.mid(eq + 1));
         if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
             value.back() == value.front())
             value = value.mid(1, value.size() - 2);
-        current->entries.push_back({trimmed(line.left(eq)), value.left(MaxValueLength)});
+        current->entries.push_back({trimControl(line.left(eq)), value.left(MaxValueLength)});
     }
     return ini;
 }

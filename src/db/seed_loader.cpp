@@ -24,7 +24,7 @@ QByteArray readFile(const QString& path, const QString& shownName) {
 
 void loadSeedSql(DbConnection& connection, const QString& path) {
     const QStringList lines =
-        splitScriptLines(decodeScriptText(readFile(path, QStringLiteral("data\\seed.sql"))));
+        splitLines(decodeScriptText(readFile(path, QStringLiteral("data\\seed.sql"))));
     int count = 0;
     DbTransaction transaction(connection);
     for (const QString& line : lines) {

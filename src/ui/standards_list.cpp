@@ -1,6 +1,6 @@
 // The standards list: groups with header rows, search, filter and sort.
 #include "db/db_query.h"
-#include "db/script_text.h"
+#include "app/text_rules.h"
 #include "db/sql_dialect.h"
 #include "main_form.h"
 #include "standards_list_box.h"
