@@ -38,6 +38,7 @@ private slots:
     void unwritableProgramFolderEndsStartUp();
     void apiServesTheWindowsSelectedBox();
     void lockedCatalogueFailsThenNextStartWorks();
+    void sqlServerStartNamesTheServerProduct();
 
 private:
     QStringList m_messages;
@@ -229,6 +230,21 @@ void TestStartup::lockedCatalogueFailsThenNextStartWorks() {
     TStandardsMainForm form(nullptr, QStringList{});
     QVERIFY(form.FList->count() > 0);
     QCOMPARE(startupLogLines(folder).last(), QStringLiteral("Главное окно подготовлено"));
+}
+
+void TestStartup::sqlServerStartNamesTheServerProduct() {
+    TempProgramFolder folder;
+    // No SQL Server answers here: the connect fails, and the texts name the product in use.
+    folder.write("settings.ini",
+                 "[Database]\nDriver=mssql\nODBCDriver=No Such Driver\nLoginTimeout=1\n");
+    TStandardsMainForm form(nullptr, QStringList{});
+    const QStringList log = startupLogLines(folder);
+    QCOMPARE(log.mid(0, 3),
+             (QStringList{"Начало запуска", "Интерфейс создан", "Подключение к MSSQL"}));
+    QCOMPARE(log.size(), 4);
+    QVERIFY2(log[3].startsWith("ОШИБКА: DatabaseError: "), qPrintable(log[3]));
+    QCOMPARE(form.FSubtitle->text(), QStringLiteral("MSSQL • типоразмеры • FEFCO 0201 • PDF"));
+    QCOMPARE(m_messages.size(), 1);
 }
 
 QTEST_MAIN(TestStartup)
