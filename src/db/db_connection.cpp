@@ -341,11 +341,6 @@ const DbRows::Cell* DbRows::cell(int row, int column) const {
     return &m_cells[static_cast<size_t>(row) * columns.size() + column];
 }
 
-bool DbRows::isNull(int row, int column) const {
-    const Cell* c = cell(row, column);
-    return !c || c->type == Cell::Null;
-}
-
 QStringView DbRows::text(int row, int column) const {
     const Cell* c = cell(row, column);
     if (!c || c->type != Cell::Text)

@@ -30,8 +30,7 @@ public:
     int rows = 0;
 
     int columnCount() const { return static_cast<int>(columns.size()); }
-    QVariant value(int row, int column) const; // null QVariant for NULL or out of range
-    bool isNull(int row, int column) const;
+    QVariant value(int row, int column) const;   // null QVariant for NULL or out of range
     QStringView text(int row, int column) const; // a text cell without copying; empty otherwise
     void clear();
 

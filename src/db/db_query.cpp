@@ -9,8 +9,7 @@ QVariant DbField::value() const {
     return m_q.value(m_q.currentRow(), m_column);
 }
 
-QString DbField::asString() const {
-    const QVariant v = value();
+QString displayTextOf(const QVariant& v) {
     if (v.isNull())
         return {};
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
@@ -18,6 +17,10 @@ QString DbField::asString() const {
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     return v.toString();
+}
+
+QString DbField::asString() const {
+    return displayTextOf(value());
 }
 
 int DbField::asInteger() const {

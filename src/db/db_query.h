@@ -11,6 +11,9 @@
 
 class DbQuery;
 
+// A value as the grid and text fields show it: NULL empty, numbers in the user's locale.
+QString displayTextOf(const QVariant& value);
+
 // One column of the current row. NULL reads as empty text, 0 or false.
 class DbField {
 public:
@@ -59,7 +62,6 @@ public:
     int fieldIndex(const QString& name) const; // -1 when missing
     DbField fieldByName(const QString& name) const;
     QVariant value(int row, int column) const { return m_result.value(row, column); }
-    QStringView text(int row, int column) const { return m_result.text(row, column); }
 
     int getBookmark() const { return m_current; }
     bool bookmarkValid(int bookmark) const {

@@ -1,7 +1,7 @@
 // The box grid: its query, sort order, search and the width of the number column.
+#include "app/text_rules.h"
 #include "boxes_model.h"
 #include "db/db_query.h"
-#include "app/text_rules.h"
 #include "db/sql_dialect.h"
 #include "main_form.h"
 #include "text_width.h"

@@ -1,6 +1,5 @@
 #include "boxes_model.h"
 
-#include "app/number_format.h"
 #include "db/db_query.h"
 
 #include <QFont>
@@ -49,20 +48,12 @@ int BoxesModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() || !m_query ? 0 : m_query->columnCount();
 }
 
-QString BoxesModel::displayText(const QVariant& value) {
-    if (value.isNull())
-        return {};
-    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
-        return formatLocaleNumber(value.toDouble());
-    return value.toString();
-}
-
 QVariant BoxesModel::data(const QModelIndex& index, int role) const {
     if (!m_query || !index.isValid())
         return {};
     const QVariant& v = m_query->value(index.row(), index.column());
     if (role == Qt::DisplayRole)
-        return displayText(v);
+        return displayTextOf(v);
     if (role == Qt::TextAlignmentRole) {
         const bool number = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong ||
                             v.typeId() == QMetaType::Int;

@@ -12,7 +12,6 @@ class BoxesModel : public QAbstractTableModel {
 public:
     explicit BoxesModel(QObject* parent = nullptr);
     void setQuery(DbQuery* query);
-    DbQuery* query() const { return m_query; }
 
     void setColumnTitle(int column, const QString& title);
     QString columnName(int column) const; // the plain result column name
@@ -22,8 +21,6 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-
-    static QString displayText(const QVariant& value);
 
 private:
     DbQuery* m_query = nullptr;

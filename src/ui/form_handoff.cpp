@@ -4,6 +4,7 @@
 #include "app/program_folder.h"
 #include "db/db_query.h"
 #include "dialogs.h"
+#include "handoff/box_blank.h"
 #include "handoff/picker_output.h"
 #include "main_form.h"
 
@@ -61,13 +62,13 @@ void TStandardsMainForm::IntegrationClick(QObject* sender) {
     WriteSelectedJson(jsonPath);
     if (!FBoxesQuery || !FBoxesQuery->hasCurrentRow())
         return;
-    ToolValues values;
-    values.jsonPath = QFileInfo(jsonPath).absoluteFilePath();
-    values.length = FBoxesQuery->fieldByName(QStringLiteral("Длина, мм")).asFloat();
-    values.width = FBoxesQuery->fieldByName(QStringLiteral("Ширина, мм")).asFloat();
-    values.height = FBoxesQuery->fieldByName(QStringLiteral("Высота, мм")).asFloat();
-    values.gost = FTitle->text();
-    values.number = FBoxesQuery->fieldByName(QStringLiteral("Номер")).asString();
+    const SelectedBox box = CurrentBox();
+    const ToolValues values{QFileInfo(jsonPath).absoluteFilePath(),
+                            box.length,
+                            box.width,
+                            box.height,
+                            box.designation,
+                            box.number};
     const QString parameters = buildToolParameters(tool.Arguments, values);
     // The tool receives exactly the arguments a Windows tool would get from this command line.
     Dialogs::startDetached(tool.Executable, splitWindowsCommandLine(parameters),

@@ -14,6 +14,7 @@
 #include <optional>
 
 class DbConnection;
+struct SelectedBox;
 class DbQuery;
 class JsonApiServer;
 class BoxesModel;
@@ -65,6 +66,7 @@ public:
     // Selected box (selected_box.cpp).
     void UpdateSelectedBox();
     QByteArray BuildSelectedBoxJson() const;
+    SelectedBox CurrentBox() const;  // the box of the grid's current row
     QByteArray SelectedJson() const; // a copy taken under FSelectedJsonLock
 
     // Documents (form_documents.cpp).

@@ -9,17 +9,16 @@
 #include <QPushButton>
 #include <QTableView>
 
-namespace {
-SelectedBox currentBox(const DbQuery& q, const QString& designation) {
+SelectedBox TStandardsMainForm::CurrentBox() const {
+    const DbQuery& q = *FBoxesQuery;
     SelectedBox box;
     box.number = q.fieldByName(QStringLiteral("Номер")).asString();
     box.length = q.fieldByName(QStringLiteral("Длина, мм")).asFloat();
     box.width = q.fieldByName(QStringLiteral("Ширина, мм")).asFloat();
     box.height = q.fieldByName(QStringLiteral("Высота, мм")).asFloat();
-    box.designation = designation;
+    box.designation = FTitle->text();
     return box;
 }
-} // namespace
 
 void TStandardsMainForm::UpdateSelectedBox() {
     // Keep the grid's current row on the query's current row.
@@ -35,7 +34,7 @@ void TStandardsMainForm::UpdateSelectedBox() {
         UpdateIntegrationButtons();
         return;
     }
-    const SelectedBox box = currentBox(*FBoxesQuery, FTitle->text());
+    const SelectedBox box = CurrentBox();
     FBlank->setText(blankLabelText(box));
     FBlank->adjustSize();
     FArea->setText(areaLabelText(box));
@@ -49,5 +48,5 @@ void TStandardsMainForm::UpdateSelectedBox() {
 QByteArray TStandardsMainForm::BuildSelectedBoxJson() const {
     if (!FBoxesQuery || !FBoxesQuery->hasCurrentRow())
         return kEmptySelectedJson;
-    return buildSelectedBoxJson(currentBox(*FBoxesQuery, FTitle->text()));
+    return buildSelectedBoxJson(CurrentBox());
 }

@@ -1,6 +1,6 @@
 // The standards list: groups with header rows, search, filter and sort.
-#include "db/db_query.h"
 #include "app/text_rules.h"
+#include "db/db_query.h"
 #include "db/sql_dialect.h"
 #include "main_form.h"
 #include "standards_list_box.h"
@@ -42,7 +42,7 @@ void TStandardsMainForm::LoadStandards() {
 
     QStringList rows;
     int lastGroup = -1;
-    const int idColumn = FStandardsQuery->fieldIndex(QStringLiteral("Id"));
+    const DbField id = FStandardsQuery->fieldByName(QStringLiteral("Id"));
     const DbField code = FStandardsQuery->fieldByName(QStringLiteral("Code"));
     const DbField title = FStandardsQuery->fieldByName(QStringLiteral("Title"));
     const DbField dimensional = FStandardsQuery->fieldByName(QStringLiteral("IsDimensional"));
@@ -55,8 +55,7 @@ void TStandardsMainForm::LoadStandards() {
             lastGroup = group;
         }
         rows.append(standardRowText(group == 1, code.asString(), title.asString()));
-        FStandardIds.append(
-            FStandardsQuery->value(FStandardsQuery->currentRow(), idColumn).toInt());
+        FStandardIds.append(id.asInteger());
     }
     FList->addItems(rows);
 
