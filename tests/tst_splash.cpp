@@ -1,17 +1,48 @@
 // The splash window and the wait for its minimum time.
 #include "app/splash.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
 class TestSplash : public QObject {
     Q_OBJECT
 private slots:
+    void versionText_data();
+    void versionText();
     void versionAndLayout();
+    void undecodablePictureEndsStartUp();
     void waitSurvivesTickWrap_data();
     void waitSurvivesTickWrap();
 };
+
+void TestSplash::versionText_data() {
+    QTest::addColumn<QString>("fileVersion");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("four numbers") << "2.3.4.5"
+                                  << "2.3.4";
+    QTest::newRow("three numbers") << "1.1.0"
+                                   << "1.1.0";
+    QTest::newRow("none") << ""
+                          << "1.1.0";
+    QTest::newRow("two numbers") << "2.3"
+                                 << "1.1.0";
+    QTest::newRow("not a number") << "2.x.4"
+                                  << "1.1.0";
+    QTest::newRow("over 16 bits") << "70000.1.0"
+                                  << "1.1.0";
+    QTest::newRow("signed") << "+2.3.4"
+                            << "1.1.0";
+}
+
+void TestSplash::versionText() {
+    QFETCH(QString, fileVersion);
+    QFETCH(QString, shown);
+    QCOMPARE(versionTextOf(fileVersion), shown);
+}
 
 void TestSplash::versionAndLayout() {
     QCOMPARE(GetVersionText(), QStringLiteral("1.1.0"));
@@ -26,6 +57,28 @@ void TestSplash::versionAndLayout() {
     QCOMPARE(version->x(), 28);
     QCOMPARE(version->geometry().bottom() + 1, 563 - 24);
     QVERIFY(version->font().bold());
+
+    // The picture compiled in: 1672 × 941, 8-bit RGB without alpha, not interlaced (IHDR).
+    QFile picture(QStringLiteral(":/SPLASHIMAGE"));
+    QVERIFY(picture.open(QIODevice::ReadOnly));
+    const QByteArray ihdr = picture.read(29).mid(16);
+    QCOMPARE(ihdr.toHex(), QByteArray("00000688000003ad0802000000"));
+}
+
+void TestSplash::undecodablePictureEndsStartUp() {
+    QTemporaryDir dir;
+    const QString broken = dir.filePath("broken.png");
+    QFile file(broken);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\x89PNG\r\n\x1a\n truncated");
+    file.close();
+    try {
+        ShowSplash(broken);
+        QFAIL("a picture that cannot be decoded must end start-up");
+    } catch (const std::exception&) {
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY(w->objectName() != "Splash" || !w->isVisible());
 }
 
 void TestSplash::waitSurvivesTickWrap_data() {

@@ -9,7 +9,6 @@
 #include <QScreen>
 #include <QThread>
 #include <chrono>
-#include <cstdio>
 
 // The picture is compiled into the static GUI library; its resources must be registered.
 static void registerSplashResources() {
@@ -38,11 +37,25 @@ private:
 };
 } // namespace
 
+QString versionTextOf(const QString& fileVersion) {
+    // Each part is a 16-bit word of the file version; the fourth one is not shown.
+    const QStringList parts = fileVersion.split(QLatin1Char('.'));
+    if (parts.size() < 3 || parts.size() > 4)
+        return QStringLiteral("1.1.0");
+    QStringList shown;
+    for (int i = 0; i < parts.size(); ++i) {
+        bool ok = false;
+        const uint value = parts[i].toUInt(&ok);
+        if (!ok || value > 0xFFFF || parts[i].isEmpty() || !parts[i][0].isDigit())
+            return QStringLiteral("1.1.0");
+        if (i < 3)
+            shown << QString::number(value);
+    }
+    return shown.join(QLatin1Char('.'));
+}
+
 QString GetVersionText() {
-    int major = 0, minor = 0, release = 0;
-    if (std::sscanf(VELTARA_VERSION, "%d.%d.%d", &major, &minor, &release) == 3)
-        return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(release);
-    return QStringLiteral("1.1.0");
+    return versionTextOf(QStringLiteral(VELTARA_VERSION));
 }
 
 quint32 tickCount() {
@@ -51,7 +64,7 @@ quint32 tickCount() {
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-Splash ShowSplash() {
+Splash ShowSplash(const QString& picturePath) {
     Splash splash;
     splash.startTime = tickCount();
     auto window = std::make_unique<QWidget>(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint |
@@ -67,7 +80,7 @@ Splash ShowSplash() {
         window->move(screen->geometry().center() - window->rect().center());
 
     registerSplashResources();
-    QImageReader reader(QStringLiteral(":/SPLASHIMAGE"));
+    QImageReader reader(picturePath);
     const QImage image = reader.read();
     if (image.isNull())
         throw Exception(QStringLiteral("Не удалось загрузить заставку: ") + reader.errorString());
