@@ -9,6 +9,10 @@ PACKAGES := build-essential cmake pkg-config ninja-build qt6-base-dev qt6-pdf-de
 	libpugixml-dev libsqlite3-dev fonts-dejavu-core
 # What only the benchmarks need.
 BENCH_PACKAGES := wrk nginx-light python3-openpyxl
+# What only fuzzing needs: clang and its libFuzzer runtime.
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+# Seconds each fuzz target runs under `make fuzz`.
+FUZZ_SECONDS ?= 60
 
 define install_missing
 	@missing=$$(for p in $(1); do \
@@ -20,7 +24,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: all run test bench deps bench-deps build build-test format
+.PHONY: all run test bench fuzz deps bench-deps fuzz-deps build build-test format
 
 all: build
 
@@ -29,6 +33,9 @@ deps:
 
 bench-deps: deps
 	$(call install_missing,$(BENCH_PACKAGES))
+
+fuzz-deps: deps
+	$(call install_missing,$(FUZZ_PACKAGES))
 
 build: deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTARA_TESTS=OFF
@@ -49,5 +56,11 @@ bench: bench-deps
 	cmake --build build-bench
 	./bench/run build-bench
 
+fuzz: fuzz-deps
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTARA_FUZZ=ON \
+		-DVELTARA_TESTS=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build-fuzz --target fuzz_targets
+	./tests/fuzz/run build-fuzz $(FUZZ_SECONDS)
+
 format:
-	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find src tests bench tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -26,8 +26,7 @@ bool AppSettings::usesSqlServer() const {
     return databaseDriver.compare(QLatin1String("mssql"), Qt::CaseInsensitive) == 0;
 }
 
-AppSettings loadSettings(const QString& iniPath) {
-    const IniFile ini = IniFile::load(iniPath);
+AppSettings settingsFrom(const IniFile& ini) {
     AppSettings s;
     for (const Key& k : kStringKeys)
         s.*k.field = ini.readString(QLatin1String(k.section), QLatin1String(k.key),
@@ -38,6 +37,10 @@ AppSettings loadSettings(const QString& iniPath) {
                             .toInt(&ok);
     s.loginTimeoutSeconds = ok && timeout > 0 ? timeout : kDefaultLoginTimeout;
     return s;
+}
+
+AppSettings loadSettings(const QString& iniPath) {
+    return settingsFrom(IniFile::load(iniPath));
 }
 
 AppSettings loadSettings() {

@@ -15,5 +15,8 @@ struct AppSettings {
     bool usesSqlServer() const;
 };
 
+class IniFile;
+
 AppSettings loadSettings();
+AppSettings settingsFrom(const IniFile& ini);
 AppSettings loadSettings(const QString& iniPath);

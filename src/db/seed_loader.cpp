@@ -23,19 +23,14 @@ QByteArray readFile(const QString& path, const QString& shownName) {
 }
 
 void loadSeedSql(DbConnection& connection, const QString& path) {
-    const QStringList lines =
-        splitLines(decodeScriptText(readFile(path, QStringLiteral("data\\seed.sql"))));
-    int count = 0;
+    const QStringList statements =
+        seedSqlStatements(decodeScriptText(readFile(path, QStringLiteral("data\\seed.sql"))));
     DbTransaction transaction(connection);
-    for (const QString& line : lines) {
-        const QString trimmed = trimControl(line);
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1String("--")))
-            continue;
-        connection.execSql(line);
-        ++count;
-    }
+    for (const QString& statement : statements)
+        connection.execSql(statement);
     transaction.commit();
-    StartupLog::append(QStringLiteral("SQL-загрузка выполнена: %1 команд").arg(count));
+    StartupLog::append(
+        QStringLiteral("SQL-загрузка выполнена: %1 команд").arg(statements.size()));
 }
 
 // Parses the whole text as one JSON value. A valid value that is not an object or array
@@ -69,7 +64,23 @@ QJsonObject requireObject(const QJsonValue& v, const QString& what) {
 void loadSeedJson(DbConnection& connection, const SqlDialect& dialect, const QString& path) {
     if (!QFile::exists(path))
         throw Exception(QStringLiteral("Не найден data\\seed.json"));
-    const QString text = decodeScriptText(readFile(path, kSeedJsonName));
+    loadSeedJsonBytes(connection, dialect, readFile(path, kSeedJsonName));
+}
+} // namespace
+
+QStringList seedSqlStatements(const QString& text) {
+    QStringList statements;
+    for (const QString& line : splitLines(text)) {
+        const QString trimmed = trimControl(line);
+        if (!trimmed.isEmpty() && !trimmed.startsWith(QLatin1String("--")))
+            statements << line;
+    }
+    return statements;
+}
+
+void loadSeedJsonBytes(DbConnection& connection, const SqlDialect& dialect,
+                       const QByteArray& bytes) {
+    const QString text = decodeScriptText(bytes);
     StartupLog::append(QStringLiteral("JSON прочитан: %1 символов").arg(text.size()));
     const QJsonObject root = parseSeedRoot(text.toUtf8());
     StartupLog::append(QStringLiteral("JSON разобран"));
@@ -123,7 +134,6 @@ void loadSeedJson(DbConnection& connection, const SqlDialect& dialect, const QSt
     }
     transaction.commit();
 }
-} // namespace
 
 QString jsonString(const QJsonObject& object, const QString& name, const QString& fallback) {
     const QJsonValue v = object.value(name);

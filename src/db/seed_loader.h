@@ -11,6 +11,14 @@
 // any standard is left alone.
 void ensureSeedData(DbConnection& connection, const SqlDialect& dialect);
 
+// The statements of a data/seed.sql text: its lines, less blank ones and "--" comment lines.
+QStringList seedSqlStatements(const QString& text);
+
+// Loads the content of a data/seed.json into the catalogue in one transaction: every standard
+// and box of it, or nothing when any part fails.
+void loadSeedJsonBytes(DbConnection& connection, const SqlDialect& dialect,
+                       const QByteArray& bytes);
+
 // Seed member readers. Text: missing or null gives the fallback, a number its value in the user's
 // number format, true/false their words, an object or array the empty text.
 QString jsonString(const QJsonObject& object, const QString& name, const QString& fallback = {});

@@ -51,7 +51,10 @@ QString joinPathParts(const QString& first, const QString& second) {
 }
 
 QVector<TIntegration> loadIntegrationSettings(const QString& iniPath) {
-    const IniFile ini = IniFile::load(iniPath);
+    return loadIntegrationSettings(IniFile::load(iniPath));
+}
+
+QVector<TIntegration> loadIntegrationSettings(const IniFile& ini) {
     QVector<TIntegration> result;
     for (const QString& key : integrationKeys()) {
         TIntegration t;

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVector>
 
+class IniFile;
+
 // One external calculation tool.
 struct TIntegration {
     QString Key;        // fixed key, also its section in integrations.ini
@@ -21,6 +23,7 @@ QString defaultToolArguments();
 // Reads integrations.ini: one entry per fixed key, in key order, with its defaults, the fixed
 // caption of Brunsel and the Quellow executable under LOCALAPPDATA when it is there.
 QVector<TIntegration> loadIntegrationSettings(const QString& iniPath);
+QVector<TIntegration> loadIntegrationSettings(const IniFile& ini);
 
 // Replaces %LOCALAPPDATA% and then %USERPROFILE% (any letter case) by their environment values.
 QString expandPathVariables(const QString& text);

@@ -1,0 +1,5 @@
+﻿CREATE TABLE t(x int)
+GO
+
+GO
+SELECT 1

@@ -1,0 +1,39 @@
+-- Veltara catalogue on SQL Server. Runs at every start: creates what is missing and leaves
+-- existing tables and data alone.
+IF OBJECT_ID(N'dbo.Standards', N'U') IS NULL
+CREATE TABLE dbo.Standards (
+    Id            int IDENTITY(1,1) NOT NULL CONSTRAINT PK_Standards PRIMARY KEY,
+    Code          nvarchar(100)  NOT NULL CONSTRAINT DF_Standards_Code DEFAULT N'',
+    Title         nvarchar(1000) NOT NULL CONSTRAINT DF_Standards_Title DEFAULT N'',
+    Category      nvarchar(400)  NULL,
+    IsDimensional bit            NOT NULL CONSTRAINT DF_Standards_IsDimensional DEFAULT 0,
+    Status        nvarchar(200)  NULL,
+    SourceKind    nvarchar(100)  NULL,
+    SourceUrl     nvarchar(2000) NULL,
+    PdfPath       nvarchar(1000) NULL,
+    Notes         nvarchar(max)  NULL,
+    UpdatedAt     datetime2      NULL
+);
+GO
+IF OBJECT_ID(N'dbo.Boxes', N'U') IS NULL
+CREATE TABLE dbo.Boxes (
+    Id             int IDENTITY(1,1) NOT NULL CONSTRAINT PK_Boxes PRIMARY KEY,
+    StandardId     int            NOT NULL CONSTRAINT FK_Boxes_Standards REFERENCES dbo.Standards(Id),
+    BoxNumber      nvarchar(100)  NOT NULL CONSTRAINT DF_Boxes_BoxNumber DEFAULT N'',
+    LengthMm       float          NOT NULL CONSTRAINT DF_Boxes_LengthMm DEFAULT 0,
+    WidthMm        float          NOT NULL CONSTRAINT DF_Boxes_WidthMm DEFAULT 0,
+    HeightMm       float          NOT NULL CONSTRAINT DF_Boxes_HeightMm DEFAULT 0,
+    VolumeDm3      float          NULL,
+    StandardAreaM2 float          NULL,
+    MaxWeightKg    float          NULL,
+    BoardGrade     nvarchar(100)  NULL,
+    Notes          nvarchar(max)  NULL,
+    UpdatedAt      datetime2      NULL
+);
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'IX_Boxes_Standard' AND object_id = OBJECT_ID(N'dbo.Boxes'))
+CREATE INDEX IX_Boxes_Standard ON dbo.Boxes(StandardId, BoxNumber);
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'IX_Standards_Code' AND object_id = OBJECT_ID(N'dbo.Standards'))
+CREATE INDEX IX_Standards_Code ON dbo.Standards(Code);
+GO

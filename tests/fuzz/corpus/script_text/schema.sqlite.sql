@@ -1,0 +1,38 @@
+-- Veltara catalogue on SQLite. Runs at every start: creates what is missing and leaves existing
+-- tables and data alone. AUTOINCREMENT keeps ids above 0 and never reuses one.
+CREATE TABLE IF NOT EXISTS Standards (
+    Id            INTEGER PRIMARY KEY AUTOINCREMENT,
+    Code          TEXT    NOT NULL DEFAULT '',
+    Title         TEXT    NOT NULL DEFAULT '',
+    Category      TEXT,
+    IsDimensional INTEGER NOT NULL DEFAULT 0,
+    Status        TEXT,
+    SourceKind    TEXT,
+    SourceUrl     TEXT,
+    PdfPath       TEXT,
+    Notes         TEXT,
+    UpdatedAt     TEXT
+);
+GO
+CREATE TABLE IF NOT EXISTS Boxes (
+    Id             INTEGER PRIMARY KEY AUTOINCREMENT,
+    StandardId     INTEGER NOT NULL REFERENCES Standards(Id),
+    BoxNumber      TEXT    NOT NULL DEFAULT '',
+    LengthMm       REAL    NOT NULL DEFAULT 0,
+    WidthMm        REAL    NOT NULL DEFAULT 0,
+    HeightMm       REAL    NOT NULL DEFAULT 0,
+    VolumeDm3      REAL,
+    StandardAreaM2 REAL,
+    MaxWeightKg    REAL,
+    BoardGrade     TEXT,
+    Notes          TEXT,
+    UpdatedAt      TEXT
+);
+GO
+-- The grid reads one standard's boxes: in id order they lie together in the table.
+CREATE INDEX IF NOT EXISTS IX_Boxes_Standard ON Boxes(StandardId);
+GO
+-- The import finds a box by its sizes. StandardId comes last so that this index never looks
+-- better than IX_Boxes_Standard for reading a whole standard.
+CREATE INDEX IF NOT EXISTS IX_Boxes_Sizes ON Boxes(LengthMm, WidthMm, HeightMm, StandardId);
+GO

@@ -1,0 +1,39 @@
+// The command line: picker switch detection and parsing, and the Windows command-line splitter,
+// which must give back any arguments the tool launcher quotes.
+#include "app/command_line.h"
+#include "fuzz_support.h"
+#include "handoff/integrations.h"
+
+#include <QDir>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes = fuzzBytes(data, size);
+
+    // The input as one command-line text.
+    const QStringList split = splitWindowsCommandLine(QString::fromUtf8(bytes));
+
+    // The input as arguments separated by NUL bytes.
+    QStringList arguments;
+    for (const QByteArray& part : bytes.split('\0'))
+        arguments << QString::fromUtf8(part);
+    for (const QStringList& args : {split, arguments}) {
+        const PickerCommandLine parsed = parseCommandLine(args, QStringLiteral("/work/dir"));
+        if (parsed.pickerMode) {
+            FUZZ_CHECK(isPickerCommandLine(args));
+            FUZZ_CHECK(QDir::isAbsolutePath(parsed.outputPath));
+        } else {
+            FUZZ_CHECK(parsed.outputPath.isEmpty());
+        }
+    }
+
+    // Quoted and escaped as the launcher writes them, the arguments split back unchanged;
+    // an empty quoted pair is no argument.
+    QStringList quoted, expected;
+    for (const QString& arg : arguments) {
+        quoted << QLatin1Char('"') + escapeQuotedArgument(arg) + QLatin1Char('"');
+        if (!arg.isEmpty())
+            expected << arg;
+    }
+    FUZZ_CHECK(splitWindowsCommandLine(quoted.join(QLatin1Char(' '))) == expected);
+    return 0;
+}

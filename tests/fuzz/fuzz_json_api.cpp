@@ -1,0 +1,84 @@
+// The JSON API server fed raw bytes over loopback. After each input the server must still
+// answer the health route, and a connection whose client has stopped sending must end within
+// the server's request time.
+#include "fuzz_support.h"
+#include "handoff/json_api_server.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+constexpr auto kRequestTimeout = std::chrono::milliseconds(1500);
+
+quint16 serverPort() {
+    static JsonApiServer* server = [] {
+        JsonApiLimits limits;
+        limits.requestTimeout = kRequestTimeout;
+        auto* s = new JsonApiServer([] { return QByteArray(R"({"boxNumber":"1"})"); },
+                                    healthBody(QStringLiteral("SQLite")), limits);
+        s->start(0);
+        return s;
+    }();
+    return server->port();
+}
+
+int connectToServer() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    FUZZ_CHECK(fd >= 0);
+    // Longer than the server's request time: a connection still open after it is a hang.
+    timeval timeout{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(serverPort());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    FUZZ_CHECK(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+    return fd;
+}
+
+// Sends the bytes, closes the sending side and reads until the server closes.
+std::string exchange(const char* data, size_t size) {
+    const int fd = connectToServer();
+    size_t sent = 0;
+    while (sent < size) {
+        const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            break; // the server may close early on a request it refuses
+        sent += static_cast<size_t>(n);
+    }
+    ::shutdown(fd, SHUT_WR);
+    std::string response;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            FUZZ_CHECK(errno == ECONNRESET); // a timeout here means the server hung on to it
+            break;
+        }
+        response.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return response;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string response = exchange(reinterpret_cast<const char*>(data), size);
+    FUZZ_CHECK(response.empty() || response.rfind("HTTP/1.", 0) == 0);
+
+    static const char health[] = "GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                 "Connection: close\r\n\r\n";
+    const std::string answer = exchange(health, sizeof health - 1);
+    FUZZ_CHECK(answer.rfind("HTTP/1.1 200 OK\r\n", 0) == 0);
+    FUZZ_CHECK(answer.find(R"({"status":"ok","database":"SQLite"})") != std::string::npos);
+    return 0;
+}
