@@ -26,7 +26,11 @@ void appendShortestNumber(std::string& out, double value, char decimalPoint) {
         out += '0';
         return;
     }
-    // 15 significant digits, correctly rounded, as d.dddddddddddddde±x.
+    // 15 significant digits, correctly rounded, as d.dddddddddddddde±x. Next to the largest
+    // double that rounding goes past it, and readers refuse the number; those are cut instead.
+    constexpr double kLargest15Digits = 1.79769313486231e308;
+    if (std::fabs(value) > kLargest15Digits)
+        value = std::copysign(kLargest15Digits, value);
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.14e", value);
     const char* p = buf;
