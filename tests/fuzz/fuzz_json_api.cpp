@@ -11,6 +11,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -49,6 +50,8 @@ std::string exchange(const char* data, size_t size) {
     size_t sent = 0;
     while (sent < size) {
         const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) // libFuzzer's timer signal; the send did not happen
+            continue;
         if (n <= 0)
             break; // the server may close early on a request it refuses
         sent += static_cast<size_t>(n);
@@ -60,8 +63,13 @@ std::string exchange(const char* data, size_t size) {
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n == 0)
             break;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0) {
-            FUZZ_CHECK(errno == ECONNRESET); // a timeout here means the server hung on to it
+            if (errno != ECONNRESET) // a timeout here means the server hung on to it
+                std::fprintf(stderr, "recv: %s after %zu bytes of answer to %zu bytes sent\n",
+                             std::strerror(errno), response.size(), size);
+            FUZZ_CHECK(errno == ECONNRESET);
             break;
         }
         response.append(buffer, static_cast<size_t>(n));
