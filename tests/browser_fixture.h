@@ -37,7 +37,8 @@ struct BrowserFixture {
         folder.write("data/seed.json", seed);
         form = std::make_unique<TStandardsMainForm>(nullptr, args);
         form->show();
-        QTest::qWaitForWindowExposed(form.get());
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            qWarning("the window was not exposed; geometry checks may fail");
     }
     ~BrowserFixture() {
         form.reset();

@@ -45,7 +45,8 @@ std::unique_ptr<TStandardsMainForm> TestMainWindowLayout::builtWindow(const QStr
     m_folder->remove("sql/schema.sqlite.sql");
     auto form = std::make_unique<TStandardsMainForm>(nullptr, args);
     form->show();
-    QTest::qWaitForWindowExposed(form.get());
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        qWarning("the window was not exposed; geometry checks may fail");
     return form;
 }
 
