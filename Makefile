@@ -5,7 +5,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # What the program needs to build and run.
 PACKAGES := build-essential cmake pkg-config ninja-build qt6-base-dev qt6-pdf-dev \
-	libqt6sql6-sqlite libqt6sql6-odbc libboost-dev libzip-dev libxlsxwriter-dev libfreexl-dev \
+	libqt6sql6-sqlite libqt6sql6-odbc libboost-dev libzip-dev libxlsxwriter-dev \
 	libpugixml-dev libsqlite3-dev fonts-dejavu-core
 # What only the benchmarks need.
 BENCH_PACKAGES := wrk nginx-light python3-openpyxl

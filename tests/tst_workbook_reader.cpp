@@ -31,11 +31,72 @@ QString rangeOf(const Worksheet& s) {
         .arg(s.lastRow())
         .arg(s.lastColumn());
 }
+
+// A formula's cached result that is no number: its kind and value in the first bytes.
+QByteArray formulaResult(int kind, int value = 0) {
+    return le16(quint32(kind)) + le16(quint32(value)) + le16(0) + le16(0xFFFF);
+}
+QByteArray formula(const QByteArray& result) {
+    return result + le16(0) + le32(0) + le16(0);
+}
+
+// The first worksheet of the .xls cases: every kind of cell record, shared strings in
+// CONTINUE records, behind a chart sheet and before a second worksheet.
+QByteArray recordsWorkbook() {
+    const QByteArray wide = "\x01";
+    const auto utf16 = [](const QString& t) {
+        return QByteArray(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
+    };
+    // Shared strings: 1 starts 8-bit and goes on 16-bit after the record's end, 2 has rich-text
+    // runs and phonetic data split over two records, 4 starts 16-bit and goes on 8-bit.
+    const QByteArray sst =
+        biffRecord(0x00FC, le32(5) + le32(5) + biffText(QStringLiteral("Номер ящика")) + le16(12) +
+                               '\0' + "Length ") +
+        biffRecord(0x003C, wide + utf16(QStringLiteral("длина")) + le16(3) + "\x0D" + le16(1) +
+                               le32(6) + utf16(QStringLiteral("абв")) + "\x01\x02") +
+        biffRecord(0x003C, QByteArray("\x03\x04") + "PHONET" + le16(1) + '\0' + "x" + le16(4) +
+                               wide + utf16(QStringLiteral("Ящ"))) +
+        biffRecord(0x003C, QByteArray(1, '\0') + "ik");
+    const auto rk = [](int row, int column, quint32 value) {
+        return biffCell(0x027E, row, column, le32(value));
+    };
+    const QByteArray cells =
+        biffCell(0x00FD, 0, 0, le32(0)) + biffCell(0x00FD, 0, 1, le32(1)) +
+        biffCell(0x00FD, 0, 2, le32(2)) + biffCell(0x00FD, 0, 3, le32(3)) +
+        biffCell(0x00FD, 0, 4, le32(4)) +
+        // RK: integer, integer / 100, high bits of a double, the same / 100, negative
+        rk(1, 0, 300 << 2 | 2) + rk(1, 1, 38050 << 2 | 3) + rk(1, 2, 0x40040000) +
+        rk(1, 3, 0x405EC000 | 1) + rk(1, 4, quint32(-7) << 2 | 2) +
+        biffRecord(0x00BD, le16(2) + le16(1) + le16(0) + le32(1 << 2 | 2) + le16(0) +
+                               le32(quint32(-150) << 2 | 3) + le16(0) + le32(0x3FE00000) +
+                               le16(3)) +
+        biffCell(0x0203, 3, 0, leDouble(45000.25)) +
+        biffCell(0x0204, 3, 1, biffText(QStringLiteral("метка"))) +
+        biffCell(0x00D6, 3, 2, biffText(QStringLiteral("жирный")) + le16(1) + le32(0)) +
+        biffCell(0x0205, 3, 3, QByteArray("\x01\x00", 2)) +
+        biffCell(0x0205, 3, 4, QByteArray("\x07\x01", 2)) +
+        biffCell(0x0205, 3, 5, QByteArray("\x2A\x01", 2)) +
+        biffCell(0x0006, 4, 0, formula(leDouble(600))) +
+        biffCell(0x0006, 4, 1, formula(formulaResult(0))) + biffRecord(0x04BC, QByteArray(10, 0)) +
+        biffRecord(0x0207, biffText(QStringLiteral("итог"))) +
+        biffCell(0x0006, 4, 2, formula(formulaResult(1, 0))) +
+        biffCell(0x0006, 4, 3, formula(formulaResult(2, 0x17))) +
+        biffCell(0x0006, 4, 4, formula(formulaResult(3))) +
+        biffRecord(0x00BE, le16(5) + le16(0) + le16(0) + le16(0) + le16(1)) +
+        biffCell(0x0201, 6, 7) +
+        // Out of sheet order, and twice: the last value counts.
+        biffCell(0x0203, 2, 5, leDouble(8)) + biffCell(0x0203, 2, 5, leDouble(9));
+    return xlsWorkbook(
+        sst, {{biffText(QStringLiteral("Диаграмма"), true), 2, biffCell(0x0203, 0, 0, leDouble(1))},
+              {biffText(QStringLiteral("Ящики"), true), 0, cells},
+              {biffText(QStringLiteral("Другой"), true), 0, biffCell(0x0203, 0, 0, leDouble(2))}});
+}
 } // namespace
 
 class TestWorkbookReader : public QObject {
     Q_OBJECT
 private slots:
+    void cellsGivenOutOfOrder();
     void xlsxWrittenByALibrary_data();
     void xlsxWrittenByALibrary();
     void sheetLargerThanOneRun();
@@ -43,14 +104,45 @@ private slots:
     void handWrittenCells();
     void firstWorksheetInWorkbookOrder();
     void xlsFixture();
+    void xlsRecords_data();
+    void xlsRecords();
+    void xlsStorage_data();
+    void xlsStorage();
+    void xlsExcel95_data();
+    void xlsExcel95();
+    void xlsLargeSheet();
     void formatIsToldByContent();
     void badFiles_data();
     void badFiles();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString write(const QString& name, const QByteArray& bytes) const {
+        QFile f(path(name));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(name));
+        return f.fileName();
+    }
     QTemporaryDir m_dir;
 };
+
+// Files may list cells in any order and one cell twice; the later value counts.
+void TestWorkbookReader::cellsGivenOutOfOrder() {
+    Worksheet s;
+    s.setCell(3, 2, CellValue::fromNumber(32));
+    s.setCell(1, 5, CellValue::fromText(QStringLiteral("first")));
+    s.setCell(2, 1, CellValue::fromNumber(21));
+    s.setCell(1, 5, CellValue::fromText(QStringLiteral("second")));
+    s.touch(4, 1);
+    QCOMPARE(describe(s.cell(1, 5)), QStringLiteral("text second"));
+    QCOMPARE(describe(s.cell(2, 1)), QStringLiteral("number 21"));
+    s.setCell(1, 1, CellValue::fromNumber(11)); // after a read, out of order again
+    QCOMPARE(describe(s.cell(1, 1)), QStringLiteral("number 11"));
+    QCOMPARE(describe(s.cell(3, 2)), QStringLiteral("number 32"));
+    QCOMPARE(s.valueCount(), 4);
+    QCOMPARE(s.cell(4, 1).isEmpty(), true);
+    QCOMPARE(rangeOf(s), QStringLiteral("1,1:4,5"));
+}
 
 void TestWorkbookReader::xlsxWrittenByALibrary_data() {
     QTest::addColumn<bool>("constantMemory");
@@ -208,7 +300,134 @@ void TestWorkbookReader::xlsFixture() {
     QCOMPARE(describe(s.cell(3, 3)), QStringLiteral("number 380.5"));
     QCOMPARE(describe(s.cell(5, 3)), QStringLiteral("text 400,5"));
     QCOMPARE(describe(s.cell(4, 2)), QStringLiteral("empty"));
-    QCOMPARE(describe(s.cell(6, 4)), QStringLiteral("empty")); // a formula: freexl gives no value
+    // The formula C2*2: xlwt stores no computed result, only an empty text in its place.
+    QCOMPARE(describe(s.cell(6, 4)), QStringLiteral("text "));
+    QCOMPARE(describe(s.cell(6, 5)), QStringLiteral("number 400"));
+}
+
+void TestWorkbookReader::xlsRecords_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("shared string") << 1 << 1 << "text Номер ящика";
+    QTest::newRow("shared string going on 16-bit in CONTINUE") << 1 << 2 << "text Length длина";
+    QTest::newRow("shared rich string with phonetic data") << 1 << 3 << "text абв";
+    QTest::newRow("shared string after one split mid-runs") << 1 << 4 << "text x";
+    QTest::newRow("shared string going on 8-bit in CONTINUE") << 1 << 5 << "text Ящik";
+    QTest::newRow("RK integer") << 2 << 1 << "number 300";
+    QTest::newRow("RK integer / 100") << 2 << 2 << "number 380.5";
+    QTest::newRow("RK double") << 2 << 3 << "number 2.5";
+    QTest::newRow("RK double / 100") << 2 << 4 << "number 1.23";
+    QTest::newRow("RK negative integer") << 2 << 5 << "number -7";
+    QTest::newRow("MULRK first") << 3 << 2 << "number 1";
+    QTest::newRow("MULRK integer / 100") << 3 << 3 << "number -1.5";
+    QTest::newRow("MULRK last") << 3 << 4 << "number 0.5";
+    QTest::newRow("number, a date") << 4 << 1 << "number 45000.25";
+    QTest::newRow("label") << 4 << 2 << "text метка";
+    QTest::newRow("rich label") << 4 << 3 << "text жирный";
+    QTest::newRow("boolean") << 4 << 4 << "text TRUE";
+    QTest::newRow("error") << 4 << 5 << "text #DIV/0!";
+    QTest::newRow("error n/a") << 4 << 6 << "text #N/A";
+    QTest::newRow("formula number") << 5 << 1 << "number 600";
+    QTest::newRow("formula text after a shared formula") << 5 << 2 << "text итог";
+    QTest::newRow("formula boolean") << 5 << 3 << "text FALSE";
+    QTest::newRow("formula error") << 5 << 4 << "text #REF!";
+    QTest::newRow("formula empty text") << 5 << 5 << "text ";
+    QTest::newRow("MULBLANK") << 6 << 1 << "empty";
+    QTest::newRow("blank") << 7 << 8 << "empty";
+    QTest::newRow("listed late and twice") << 3 << 6 << "number 9";
+}
+
+void TestWorkbookReader::xlsRecords() {
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, value);
+    const QString file = write(QStringLiteral("records.xls"),
+                               compoundFile(QStringLiteral("Workbook"), recordsWorkbook()));
+    QCOMPARE(describe(readFirstWorksheet(file).cell(row, column)), value);
+}
+
+void TestWorkbookReader::xlsStorage_data() {
+    QTest::addColumn<qsizetype>("streamSize");
+    QTest::addColumn<qsizetype>("sectorSize");
+    QTest::newRow("mini stream") << qsizetype(0) << qsizetype(512);
+    QTest::newRow("stream of its own") << qsizetype(5000) << qsizetype(512);
+    QTest::newRow("mini stream, 4096-byte sectors") << qsizetype(0) << qsizetype(4096);
+    QTest::newRow("stream of its own, 4096-byte sectors") << qsizetype(9000) << qsizetype(4096);
+}
+
+void TestWorkbookReader::xlsStorage() {
+    QFETCH(qsizetype, streamSize);
+    QFETCH(qsizetype, sectorSize);
+    // Writers pad the workbook stream so that it leaves the mini stream.
+    const QByteArray stream = recordsWorkbook().leftJustified(streamSize, '\0');
+    const QString file = write(QStringLiteral("storage.xls"),
+                               compoundFile(QStringLiteral("Workbook"), stream, sectorSize));
+    const Worksheet s = readFirstWorksheet(file);
+    QCOMPARE(s.name, QStringLiteral("Ящики"));
+    QCOMPARE(rangeOf(s), QStringLiteral("1,1:7,8"));
+    QCOMPARE(s.valueCount(), 25);
+    QCOMPARE(describe(s.cell(1, 2)), QStringLiteral("text Length длина"));
+    QCOMPARE(describe(s.cell(5, 2)), QStringLiteral("text итог"));
+}
+
+void TestWorkbookReader::xlsExcel95_data() {
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("formulaText");
+    QTest::newRow("cp1251") << 1251 << "Лист"
+                            << "Ящик"
+                            << "итог";
+    QTest::newRow("no code page: Latin-1") << 0 << "Ëèñò"
+                                           << "ßùèê"
+                                           << "èòîã";
+}
+
+void TestWorkbookReader::xlsExcel95() {
+    QFETCH(int, codePage);
+    QFETCH(QString, name);
+    QFETCH(QString, label);
+    QFETCH(QString, formulaText);
+    // BIFF5: 8-bit texts with a 16-bit length (8-bit for the sheet name), in the code page.
+    const QByteArray records = biffCell(0x0204, 0, 0, le16(4) + "\xDF\xF9\xE8\xEA") +
+                               biffCell(0x0203, 1, 0, leDouble(12.5)) +
+                               biffCell(0x0006, 2, 0, formula(formulaResult(0))) +
+                               biffRecord(0x0207, le16(4) + "\xE8\xF2\xEE\xE3");
+    const QByteArray globals =
+        codePage ? biffRecord(0x0042, le16(quint32(codePage))) : QByteArray();
+    const QByteArray book =
+        xlsWorkbook(globals, {{QByteArray("\x04\xCB\xE8\xF1\xF2"), 0, records}}, 0x0500);
+    const QString file =
+        write(QStringLiteral("excel95.xls"), compoundFile(QStringLiteral("Book"), book));
+    const Worksheet s = readFirstWorksheet(file);
+    QCOMPARE(s.name, name);
+    QCOMPARE(describe(s.cell(1, 1)), QStringLiteral("text ") + label);
+    QCOMPARE(describe(s.cell(2, 1)), QStringLiteral("number 12.5"));
+    QCOMPARE(describe(s.cell(3, 1)), QStringLiteral("text ") + formulaText);
+}
+
+void TestWorkbookReader::xlsLargeSheet() {
+    // As many rows as a sheet of .xls holds, and a file large enough that the header's list of
+    // FAT sectors does not cover it: the rest are listed in DIFAT sectors.
+    const int rows = 65000;
+    QByteArray records;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < 4; ++c)
+            records += biffCell(0x0203, r, c, leDouble(r + c / 10.0));
+        records += biffCell(0x0204, r, 4, biffText(QStringLiteral("коробка номер %1").arg(r + 1)));
+    }
+    const QByteArray file =
+        compoundFile(QStringLiteral("Workbook"),
+                     xlsWorkbook({}, {{biffText(QStringLiteral("Лист1"), true), 0, records}}));
+    QVERIFY(file.size() > 109 * 128 * 512);
+    const Worksheet s = readFirstWorksheet(write(QStringLiteral("large.xls"), file));
+    QCOMPARE(rangeOf(s), QStringLiteral("1,1:%1,5").arg(rows));
+    QCOMPARE(s.valueCount(), 5 * rows);
+    for (int r = 1; r <= rows; r += 997) {
+        QCOMPARE(s.cell(r, 4).number, r - 1 + 0.3);
+        QCOMPARE(s.cell(r, 5).text, QStringLiteral("коробка номер %1").arg(r));
+    }
 }
 
 void TestWorkbookReader::formatIsToldByContent() {
@@ -287,6 +506,42 @@ void TestWorkbookReader::badFiles_data() {
         "книга защищена паролем");
     row("password-protected xls", fixturePath(QStringLiteral("protected.xls")),
         "книга защищена паролем");
+    // Damaged .xls files, each a small workbook with one fault.
+    const auto xls = [&](const QByteArray& records, const QByteArray& globals = {}) {
+        return compoundFile(
+            QStringLiteral("Workbook"),
+            xlsWorkbook(globals, {{biffText(QStringLiteral("Лист1"), true), 0, records}}));
+    };
+    const QByteArray number = biffCell(0x0203, 0, 0, leDouble(1));
+    // A stream of its own, from sector 3 on (after the FAT, directory and mini FAT): sector 5
+    // leads back to sector 4.
+    QByteArray looping =
+        compoundFile(QStringLiteral("Workbook"),
+                     xlsWorkbook({}, {{biffText(QStringLiteral("Лист1"), true), 0, number}})
+                         .leftJustified(5000, '\0'));
+    looping.replace(512 + 5 * 4, 4, le32(4));
+    row("xls sector chain that loops", make("loop.xls", looping), "цепочка секторов зациклена");
+    row("xls shared string past the table",
+        make("sst.xls",
+             xls(biffCell(0x00FD, 0, 0, le32(1)),
+                 biffRecord(0x00FC, le32(1) + le32(1) + biffText(QStringLiteral("один"))))),
+        "в ячейке A1 нет строки с номером «1»");
+    QByteArray cut = xlsWorkbook({}, {{biffText(QStringLiteral("Лист1"), true), 0, number}});
+    cut.chop(4); // the sheet's EOF, then a record longer than what is left
+    cut += le16(0x0203) + le16(14) + QByteArray(6, '\0');
+    row("xls record past the end of the stream",
+        make("cut.xls", compoundFile(QStringLiteral("Workbook"), cut)),
+        "файл .xls повреждён: запись выходит за конец потока");
+    row("xls cell past column IV", make("wide.xls", xls(biffCell(0x0203, 0, 256, leDouble(1)))),
+        "ячейка IW1 за пределами листа");
+    row("xls with a chart sheet only",
+        make("chart.xls",
+             compoundFile(QStringLiteral("Workbook"),
+                          xlsWorkbook({}, {{biffText(QStringLiteral("Д"), true), 2, number}}))),
+        "в книге нет ни одного листа");
+    row("xls that overran freexl",
+        sourcePath(QStringLiteral("tests/fuzz/regressions/workbook/freexl-iconv-overread.xls")),
+        "файл .xls повреждён");
     // The same compound file with its stream renamed is no encrypted workbook, and no .xls.
     QByteArray renamed = readAll(fixturePath(QStringLiteral("protected.xlsx")));
     const QByteArray stream =

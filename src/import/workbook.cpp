@@ -1,6 +1,7 @@
 #include "workbook.h"
 
 #include "app/errors.h"
+#include "compound_file.h"
 #include "workbook_formats.h"
 
 #include <QFile>
@@ -18,7 +19,25 @@ void requireInSheet(int row, int column) {
 }
 } // namespace
 
+void Worksheet::settle() const {
+    if (!m_unsorted)
+        return;
+    // Stable, so of two values for one cell the later one is kept.
+    std::stable_sort(m_cells.begin(), m_cells.end(),
+                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    auto out = m_cells.begin();
+    for (auto it = m_cells.begin(); it != m_cells.end(); ++it) {
+        if (out != m_cells.begin() && std::prev(out)->key == it->key)
+            *std::prev(out) = std::move(*it);
+        else
+            *out++ = std::move(*it);
+    }
+    m_cells.erase(out, m_cells.end());
+    m_unsorted = false;
+}
+
 const CellValue& Worksheet::cell(int row, int column) const {
+    settle();
     if (row < m_firstRow || row > m_lastRow || column < m_firstColumn || column > m_lastColumn)
         return kEmptyCell;
     const quint64 k = key(row, column);
@@ -43,16 +62,9 @@ void Worksheet::touch(int row, int column) {
 void Worksheet::setCell(int row, int column, CellValue value) {
     touch(row, column);
     const quint64 k = key(row, column);
-    if (m_cells.empty() || m_cells.back().key < k) {
-        m_cells.push_back({k, std::move(value)});
-        return;
-    }
-    const auto it = std::lower_bound(m_cells.begin(), m_cells.end(), k,
-                                     [](const Entry& e, quint64 wanted) { return e.key < wanted; });
-    if (it != m_cells.end() && it->key == k)
-        it->value = std::move(value);
-    else
-        m_cells.insert(it, {k, std::move(value)});
+    if (!m_cells.empty() && m_cells.back().key >= k)
+        m_unsorted = true;
+    m_cells.push_back({k, std::move(value)});
 }
 
 void throwWorkbookError(const QString& path, const QString& reason) {
@@ -60,12 +72,20 @@ void throwWorkbookError(const QString& path, const QString& reason) {
                         .arg(QFileInfo(path).fileName(), reason));
 }
 
+namespace {
+// The sheet goes to another thread after reading; none of its reads may sort it there.
+Worksheet settled(Worksheet sheet) {
+    sheet.settle();
+    return sheet;
+}
+} // namespace
+
 Worksheet readFirstWorksheet(const QString& path, const WorkbookLimits& limits) {
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         throwWorkbookError(path, QStringLiteral("файл не найден или недоступен для чтения"));
-    // The whole file is mapped (read when mapping fails): the zip reader needs random access and
-    // the compound-file check looks at its directory entries.
+    // The whole file is mapped (read when mapping fails): the zip and compound-file readers need
+    // random access.
     const qint64 size = file.size();
     QByteArray copy;
     const uchar* data = size > 0 ? file.map(0, size) : nullptr;
@@ -80,13 +100,14 @@ Worksheet readFirstWorksheet(const QString& path, const WorkbookLimits& limits) 
     static const uchar zipSignature[] = {'P', 'K'};
     static const uchar oleSignature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     if (bytes.size >= 4 && std::memcmp(bytes.data, zipSignature, 2) == 0)
-        return readXlsxWorksheet(path, bytes, limits);
+        return settled(readXlsxWorksheet(path, bytes, limits));
     if (bytes.size >= sizeof oleSignature &&
         std::memcmp(bytes.data, oleSignature, sizeof oleSignature) == 0) {
+        const CompoundFile compound(path, bytes);
         // Office keeps an encrypted .xlsx in a compound file, like an .xls.
-        if (compoundFileHoldsEncryptedPackage(bytes))
+        if (compoundFileHoldsEncryptedPackage(compound))
             throwWorkbookError(path, QStringLiteral("книга защищена паролем"));
-        return readXlsWorksheet(path);
+        return settled(readXlsWorksheet(path, compound));
     }
     throwWorkbookError(path, QStringLiteral("файл не является книгой Excel (.xlsx или .xls)"));
 }

@@ -40,14 +40,21 @@ public:
     // The value at (row, column); empty for a cell that is not stored, also outside the range.
     const CellValue& cell(int row, int column) const;
     // Number of cells that hold a value.
-    qsizetype valueCount() const { return static_cast<qsizetype>(m_cells.size()); }
+    qsizetype valueCount() const {
+        settle();
+        return static_cast<qsizetype>(m_cells.size());
+    }
 
     // Building. Both take 1 <= row <= kMaxSheetRows, 1 <= column <= kMaxSheetColumns; a second
-    // value for one cell replaces the first. Cells given in sheet order are appended in O(1).
+    // value for one cell replaces the first. Cells given in sheet order are appended in O(1);
+    // others are sorted in on the next read or settle().
     void setCell(int row, int column, CellValue value);
     // Widens the used range to a cell that is listed without a value.
     void touch(int row, int column);
     void reserve(qsizetype cells) { m_cells.reserve(static_cast<size_t>(cells)); }
+    // Sorts in the cells given out of order. Reads do it when needed; a sheet handed to another
+    // thread is settled first, as reading it there must not change it.
+    void settle() const;
 
 private:
     static quint64 key(int row, int column) {
@@ -57,7 +64,10 @@ private:
         quint64 key;
         CellValue value;
     };
-    std::vector<Entry> m_cells; // sorted by key: row, then column
+    // Sorted by key (row, then column) once settled. Cells given out of order are appended and
+    // sorted on the next read, so a file listing its cells backwards costs n log n, not n².
+    mutable std::vector<Entry> m_cells;
+    mutable bool m_unsorted = false;
     int m_firstRow = 0;
     int m_firstColumn = 0;
     int m_lastRow = 0;
@@ -71,19 +81,20 @@ struct WorkbookLimits {
     qint64 maxTotalBytes = qint64(512) * 1024 * 1024;
 };
 
-// Reads the first worksheet of an .xlsx (Office Open XML) or .xls (Excel 97-2003) workbook; the
-// format is told by the file's content, not by its extension. The first worksheet is the first
-// one in the workbook's own sheet order; chart sheets are passed over.
+// Reads the first worksheet of an .xlsx (Office Open XML) or .xls (Excel 97-2003, and Excel
+// 5.0/95) workbook; the format is told by the file's content, not by its extension. The first
+// worksheet is the first one in the workbook's own sheet order; chart sheets are passed over.
 //
 // Cell values:
-//  - numbers, and dates (serial day numbers in .xlsx), are numbers;
+//  - numbers, and dates (serial day numbers), are numbers;
 //  - texts (shared, inline and rich), error values ("#DIV/0!") and text results of formulas are
 //    texts; booleans are the texts "TRUE" and "FALSE";
-//  - formula cells of .xlsx give the result the file holds; freexl gives no value for formula
-//    cells of .xls, so they read as empty there, and it gives dates of .xls as texts.
+//  - formula cells give the result the file holds, as the value of that kind; a formula without
+//    a result (possible in .xlsx only) is listed without a value.
 //
 // Any failure is a FileError whose message names the file: missing or unreadable file, not a
-// workbook, damaged zip or XML, a password-protected workbook, a workbook past `limits`.
+// workbook, a damaged zip, XML or .xls file, a password-protected workbook, a workbook past
+// `limits`.
 Worksheet readFirstWorksheet(const QString& path, const WorkbookLimits& limits = {});
 
 // "Не удалось прочитать книгу Excel «name»: reason".

@@ -15,8 +15,7 @@ struct FileBytes {
 Worksheet readXlsxWorksheet(const QString& path, const FileBytes& file,
                             const WorkbookLimits& limits);
 
-// Excel 97-2003 workbook (BIFF in a compound file), through freexl.
-Worksheet readXlsWorksheet(const QString& path);
+class CompoundFile;
 
-// True when a compound file has a stream named "EncryptedPackage": an encrypted OOXML package.
-bool compoundFileHoldsEncryptedPackage(const FileBytes& file);
+// Excel 97-2003 workbook, and Excel 5.0/95 workbook: BIFF8 or BIFF5 records in a compound file.
+Worksheet readXlsWorksheet(const QString& path, const CompoundFile& file);

@@ -521,22 +521,3 @@ Worksheet readXlsxWorksheet(const QString& path, const FileBytes& file,
     readCells(package, sheetRel->target, shared, sheet);
     return sheet;
 }
-
-bool compoundFileHoldsEncryptedPackage(const FileBytes& file) {
-    // Directory entries are 128-byte records in sectors of 512 or 4096 bytes after the 512-byte
-    // header, so every one starts at a multiple of 128: a UTF-16LE name of up to 32 code units,
-    // then its length in bytes with the terminating zero.
-    static const char16_t name[] = u"EncryptedPackage";
-    constexpr size_t nameBytes = sizeof name; // includes the terminating zero
-    for (size_t at = 512; at + 128 <= file.size; at += 128) {
-        const unsigned char* entry = file.data + at;
-        if (entry[64] != nameBytes || entry[65] != 0)
-            continue;
-        bool same = true;
-        for (size_t i = 0; i < nameBytes / 2 && same; ++i)
-            same = entry[2 * i] == (name[i] & 0xFF) && entry[2 * i + 1] == (name[i] >> 8);
-        if (same)
-            return true;
-    }
-    return false;
-}
