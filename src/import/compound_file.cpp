@@ -11,16 +11,6 @@ constexpr size_t kMiniSectorSize = 64;
 // Streams shorter than this live in the mini stream, in 64-byte sectors of their own.
 constexpr quint64 kMiniStreamCutoff = 4096;
 
-quint16 le16(const unsigned char* p) {
-    return quint16(p[0] | p[1] << 8);
-}
-quint32 le32(const unsigned char* p) {
-    return quint32(le16(p)) | quint32(le16(p + 2)) << 16;
-}
-quint64 le64(const unsigned char* p) {
-    return quint64(le32(p)) | quint64(le32(p + 4)) << 32;
-}
-
 size_t sectorsFor(quint64 bytes, size_t sectorSize) {
     return static_cast<size_t>((bytes + sectorSize - 1) / sectorSize);
 }

@@ -4,7 +4,19 @@
 
 #include "workbook.h"
 
+#include <QtEndian>
 #include <cstddef>
+
+// Little-endian integers of the binary formats, read from unaligned bytes.
+inline quint16 le16(const unsigned char* p) {
+    return qFromLittleEndian<quint16>(p);
+}
+inline quint32 le32(const unsigned char* p) {
+    return qFromLittleEndian<quint32>(p);
+}
+inline quint64 le64(const unsigned char* p) {
+    return qFromLittleEndian<quint64>(p);
+}
 
 struct FileBytes {
     const unsigned char* data;

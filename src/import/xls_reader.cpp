@@ -39,13 +39,6 @@ constexpr quint16 kBiff5 = 0x0500;
 constexpr quint16 kGlobalsSubstream = 0x0005;
 constexpr int kXlsColumns = 256;
 
-quint16 le16(const unsigned char* p) {
-    return quint16(p[0] | p[1] << 8);
-}
-quint32 le32(const unsigned char* p) {
-    return quint32(le16(p)) | quint32(le16(p + 2)) << 16;
-}
-
 double fromBits(quint64 bits) {
     double v;
     std::memcpy(&v, &bits, sizeof v);
