@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -40,7 +41,22 @@ int connectToServer() {
     address.sin_family = AF_INET;
     address.sin_port = htons(serverPort());
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    FUZZ_CHECK(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+    int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    if (rc != 0 && errno == EINTR) {
+        // Interrupted by libFuzzer's timer, the connection goes on being made: wait for it.
+        pollfd ready{fd, POLLOUT, 0};
+        while ((rc = ::poll(&ready, 1, 5000)) < 0 && errno == EINTR) {
+        }
+        int error = 0;
+        socklen_t length = sizeof error;
+        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+        errno = rc == 0 ? ETIMEDOUT : error;
+        rc = rc > 0 && error == 0 ? 0 : -1;
+    }
+    if (rc != 0) {
+        std::fprintf(stderr, "connect: %s\n", std::strerror(errno));
+        FUZZ_CHECK(!"the server accepts connections");
+    }
     return fd;
 }
 
@@ -74,6 +90,10 @@ std::string exchange(const char* data, size_t size) {
         }
         response.append(buffer, static_cast<size_t>(n));
     }
+    // Closed with a reset: the answer is read, and thousands of connections a second left in
+    // TIME_WAIT would use up the loopback's ephemeral ports.
+    const linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     ::close(fd);
     return response;
 }

@@ -40,9 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QString value = ini.readString(section, key, QStringLiteral("\x01"));
         FUZZ_CHECK(value.size() <= IniFile::MaxValueLength);
 
-        static const QRegularExpression placeholder(
-            QStringLiteral("%(LOCALAPPDATA|USERPROFILE)%"),
-            QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression placeholder(QStringLiteral("%(LOCALAPPDATA|USERPROFILE)%"),
+                                                    QRegularExpression::CaseInsensitiveOption);
         FUZZ_CHECK(!placeholder.match(expandPathVariables(raw)).hasMatch());
     }
     return 0;
