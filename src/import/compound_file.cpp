@@ -207,7 +207,3 @@ std::optional<std::vector<unsigned char>> CompoundFile::readStream(QStringView n
     }
     return bytes;
 }
-
-bool compoundFileHoldsEncryptedPackage(const CompoundFile& file) {
-    return file.hasStream(u"EncryptedPackage");
-}

@@ -51,6 +51,3 @@ private:
     std::vector<Entry> m_entries;
     std::vector<quint32> m_rootChildren;
 };
-
-// True when a compound file has a stream named "EncryptedPackage": an encrypted OOXML package.
-bool compoundFileHoldsEncryptedPackage(const CompoundFile& file);

@@ -105,7 +105,7 @@ Worksheet readFirstWorksheet(const QString& path, const WorkbookLimits& limits) 
         std::memcmp(bytes.data, oleSignature, sizeof oleSignature) == 0) {
         const CompoundFile compound(path, bytes);
         // Office keeps an encrypted .xlsx in a compound file, like an .xls.
-        if (compoundFileHoldsEncryptedPackage(compound))
+        if (compound.hasStream(u"EncryptedPackage"))
             throwWorkbookError(path, QStringLiteral("книга защищена паролем"));
         return settled(readXlsWorksheet(path, compound));
     }
