@@ -11,6 +11,8 @@ PACKAGES := build-essential cmake pkg-config ninja-build qt6-base-dev qt6-pdf-de
 BENCH_PACKAGES := wrk nginx-light python3-openpyxl
 # What only fuzzing needs: clang and its libFuzzer runtime.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
+# ccache, when the machine has it, makes rebuilds in several build folders cheap.
+LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 # Seconds each fuzz target runs under `make fuzz`.
 FUZZ_SECONDS ?= 60
 
@@ -38,14 +40,14 @@ fuzz-deps: deps
 	$(call install_missing,$(FUZZ_PACKAGES))
 
 build: deps
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTARA_TESTS=OFF
+	cmake -S . -B build -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTARA_TESTS=OFF
 	cmake --build build
 
 run: build
 	./build/veltara
 
 build-test: deps
-	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTARA_SANITIZE=ON
+	cmake -S . -B build-test -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DVELTARA_SANITIZE=ON
 	cmake --build build-test
 
 test: build-test

@@ -1,14 +1,14 @@
 // Speed of the catalogue browser on a large catalogue: one keystroke in the box search and in
 // the standards search (the whole window path) next to the same query run alone through SQLite,
 // and the time to build one selected-box document.
-#include "app/program_folder.h"
-#include "app/settings.h"
+#include "base/program_folder.h"
+#include "base/settings.h"
 #include "db/catalog_bootstrap.h"
 #include "db/db_connection.h"
 #include "db/db_query.h"
 #include "db/sql_dialect.h"
 #include "db/sqlite_functions.h"
-#include "handoff/selected_box_json.h"
+#include "box/selected_box_json.h"
 #include "ui/dialogs.h"
 #include "ui/main_form.h"
 #include "ui/standards_list_box.h"

@@ -3,7 +3,7 @@
 //   bench_import read  <file.xlsx> <runs>   median time of reading its first worksheet
 //   bench_import merge <file.xlsx> <runs>   median time of the import into a fresh catalogue,
 //                                           and of a bare INSERT of the same rows
-#include "app/program_folder.h"
+#include "base/program_folder.h"
 #include "db/catalog_bootstrap.h"
 #include "db/db_connection.h"
 #include "db/sql_dialect.h"

@@ -3,7 +3,7 @@
 // script serves that file through nginx for comparison), prints "port <n>" once it listens on
 // a free loopback port, and serves until SIGINT or SIGTERM.
 #include "handoff/json_api_server.h"
-#include "handoff/selected_box_json.h"
+#include "box/selected_box_json.h"
 
 #include <QFile>
 #include <QMutex>

@@ -1,6 +1,6 @@
 #include "test_support.h"
 
-#include "app/program_folder.h"
+#include "base/program_folder.h"
 
 #include <QDir>
 #include <QDirIterator>

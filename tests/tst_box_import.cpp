@@ -1,7 +1,7 @@
 // The box import: header names, the merge into a real SQLite catalogue from made workbooks, and
 // all-or-nothing on every failure.
-#include "app/errors.h"
-#include "app/settings.h"
+#include "base/errors.h"
+#include "base/settings.h"
 #include "db/catalog_bootstrap.h"
 #include "db/db_connection.h"
 #include "db/sql_dialect.h"

@@ -1,5 +1,5 @@
 // PDF preview in the window, attaching a PDF, and the source link.
-#include "app/settings.h"
+#include "base/settings.h"
 #include "browser_fixture.h"
 #include "db/db_connection.h"
 #include "documents/pdf_store.h"

@@ -1,5 +1,5 @@
 // External tools: configuration, buttons, and what a started tool really receives.
-#include "app/command_line.h"
+#include "base/command_line.h"
 #include "browser_fixture.h"
 #include "handoff/integrations.h"
 

@@ -10,9 +10,9 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "handoff/json_api_server.h"
-#include "handoff/selected_box_json.h"
+#include "box/selected_box_json.h"
 
 #include <QMutex>
 #include <QTest>

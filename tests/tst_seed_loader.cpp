@@ -1,5 +1,5 @@
-#include "app/errors.h"
-#include "app/settings.h"
+#include "base/errors.h"
+#include "base/settings.h"
 #include "db/catalog_bootstrap.h"
 #include "db/db_connection.h"
 #include "db/seed_loader.h"

@@ -1,5 +1,5 @@
-#include "handoff/box_blank.h"
-#include "handoff/selected_box_json.h"
+#include "box/box_blank.h"
+#include "box/selected_box_json.h"
 
 #include <QLocale>
 #include <QTest>

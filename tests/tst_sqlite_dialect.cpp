@@ -1,6 +1,6 @@
 // The SQLite forms of the catalogue's statements must give what users had on SQL Server.
-#include "app/errors.h"
-#include "app/settings.h"
+#include "base/errors.h"
+#include "base/settings.h"
 #include "db/catalog_bootstrap.h"
 #include "db/db_connection.h"
 #include "db/db_query.h"

@@ -1,6 +1,6 @@
 // The workbook reader: first worksheet, used range and cell values of real .xlsx and .xls files,
 // and a clear failure naming the file for every kind of bad file.
-#include "app/errors.h"
+#include "base/errors.h"
 #include "import/workbook.h"
 #include "test_support.h"
 #include "tst_import_support.h"

@@ -1,9 +1,9 @@
-#include "entry.h"
+#include "app/entry.h"
 
-#include "command_line.h"
-#include "errors.h"
-#include "splash.h"
-#include "startup_log.h"
+#include "base/command_line.h"
+#include "base/errors.h"
+#include "app/splash.h"
+#include "base/startup_log.h"
 #include "ui/main_form.h"
 
 #include <QApplication>

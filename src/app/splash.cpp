@@ -1,6 +1,6 @@
-#include "splash.h"
+#include "app/splash.h"
 
-#include "errors.h"
+#include "base/errors.h"
 
 #include <QApplication>
 #include <QImageReader>

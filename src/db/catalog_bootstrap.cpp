@@ -1,9 +1,9 @@
-#include "catalog_bootstrap.h"
+#include "db/catalog_bootstrap.h"
 
-#include "../app/errors.h"
-#include "../app/program_folder.h"
-#include "../app/settings.h"
-#include "script_text.h"
+#include "base/errors.h"
+#include "base/program_folder.h"
+#include "base/settings.h"
+#include "db/script_text.h"
 
 #include <QDir>
 #include <QFile>

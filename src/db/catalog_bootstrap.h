@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db_connection.h"
-#include "sql_dialect.h"
+#include "db/db_connection.h"
+#include "db/sql_dialect.h"
 
 struct AppSettings;
 

@@ -1,7 +1,7 @@
-#include "db_connection.h"
+#include "db/db_connection.h"
 
-#include "../app/errors.h"
-#include "sqlite_functions.h"
+#include "base/errors.h"
+#include "db/sqlite_functions.h"
 
 #include <QAtomicInt>
 #include <QSqlDriver>

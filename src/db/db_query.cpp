@@ -1,7 +1,7 @@
-#include "db_query.h"
+#include "db/db_query.h"
 
-#include "../app/errors.h"
-#include "../app/number_format.h"
+#include "base/errors.h"
+#include "base/number_format.h"
 
 QVariant DbField::value() const {
     if (!m_q.hasCurrentRow())

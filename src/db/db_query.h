@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db_connection.h"
-#include "sql_parameters.h"
+#include "db/db_connection.h"
+#include "db/sql_parameters.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "script_text.h"
+#include "db/script_text.h"
 
 QString decodeScriptText(const QByteArray& bytes) {
     const bool bom = bytes.startsWith("\xEF\xBB\xBF");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../app/text_rules.h"
+#include "base/text_rules.h"
 
 #include <QString>
 #include <QStringList>

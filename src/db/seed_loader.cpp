@@ -1,11 +1,11 @@
-#include "seed_loader.h"
+#include "db/seed_loader.h"
 
-#include "../app/errors.h"
-#include "../app/number_format.h"
-#include "../app/program_folder.h"
-#include "../app/startup_log.h"
-#include "db_query.h"
-#include "script_text.h"
+#include "base/errors.h"
+#include "base/number_format.h"
+#include "base/program_folder.h"
+#include "base/startup_log.h"
+#include "db/db_query.h"
+#include "db/script_text.h"
 
 #include <QFile>
 #include <QJsonArray>

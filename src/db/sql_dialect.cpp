@@ -1,4 +1,4 @@
-#include "sql_dialect.h"
+#include "db/sql_dialect.h"
 
 namespace {
 bool sqlite(DbBackend b) {

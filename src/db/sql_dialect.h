@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db_connection.h"
+#include "db/db_connection.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "sql_parameters.h"
+#include "db/sql_parameters.h"
 
 namespace {
 bool isNameChar(QChar c) {

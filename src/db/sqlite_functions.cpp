@@ -1,4 +1,4 @@
-#include "sqlite_functions.h"
+#include "db/sqlite_functions.h"
 
 #include <QChar>
 #include <QDateTime>

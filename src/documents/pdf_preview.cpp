@@ -1,6 +1,6 @@
-#include "pdf_preview.h"
+#include "documents/pdf_preview.h"
 
-#include "../app/errors.h"
+#include "base/errors.h"
 
 #include <QPdfDocument>
 #include <QPdfView>

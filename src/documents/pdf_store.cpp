@@ -1,7 +1,7 @@
-#include "pdf_store.h"
+#include "documents/pdf_store.h"
 
-#include "../app/errors.h"
-#include "../app/program_folder.h"
+#include "base/errors.h"
+#include "base/program_folder.h"
 
 #include <QDir>
 #include <QFile>

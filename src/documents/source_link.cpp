@@ -1,4 +1,4 @@
-#include "source_link.h"
+#include "documents/source_link.h"
 
 QUrl catalogSearchAddress(const QString& searchHost, const QString& searchText) {
     QByteArrayList words;

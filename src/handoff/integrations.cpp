@@ -1,8 +1,8 @@
-#include "integrations.h"
+#include "handoff/integrations.h"
 
-#include "../app/errors.h"
-#include "../app/ini_file.h"
-#include "../app/number_format.h"
+#include "base/errors.h"
+#include "base/ini_file.h"
+#include "base/number_format.h"
 
 #include <QDir>
 #include <QFileInfo>

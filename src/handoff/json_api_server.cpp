@@ -9,10 +9,10 @@
 #include <boost/beast/http/basic_parser.hpp>
 #include <boost/beast/http/error.hpp>
 
-#include "json_api_server.h"
+#include "handoff/json_api_server.h"
 
-#include "app/errors.h"
-#include "selected_box_json.h"
+#include "base/errors.h"
+#include "box/selected_box_json.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "picker_output.h"
+#include "handoff/picker_output.h"
 
-#include "../app/errors.h"
-#include "../app/program_folder.h"
+#include "base/errors.h"
+#include "base/program_folder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
-#include "box_import.h"
+#include "import/box_import.h"
 
-#include "app/errors.h"
-#include "app/number_format.h"
+#include "base/errors.h"
+#include "base/number_format.h"
 #include "db/db_connection.h"
 #include "db/sql_dialect.h"
-#include "header_names.h"
+#include "import/header_names.h"
 
 #include <algorithm>
 #include <cmath>

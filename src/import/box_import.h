@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workbook.h"
+#include "import/workbook.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "compound_file.h"
+#include "import/compound_file.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // Compound files (OLE2 structured storage): the container of .xls workbooks, and of .xlsx
 // packages once encrypted. Only what those need is read: the streams of the root storage.
 
-#include "workbook_formats.h"
+#include "import/workbook_formats.h"
 
 #include <QString>
 #include <QStringView>

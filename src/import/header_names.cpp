@@ -1,4 +1,4 @@
-#include "header_names.h"
+#include "import/header_names.h"
 
 #include <QStringView>
 

@@ -1,8 +1,8 @@
-#include "workbook.h"
+#include "import/workbook.h"
 
-#include "app/errors.h"
-#include "compound_file.h"
-#include "workbook_formats.h"
+#include "base/errors.h"
+#include "import/compound_file.h"
+#include "import/workbook_formats.h"
 
 #include <QFile>
 #include <QFileInfo>

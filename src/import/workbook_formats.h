@@ -2,7 +2,7 @@
 
 // The readers behind readFirstWorksheet, one per file format.
 
-#include "workbook.h"
+#include "import/workbook.h"
 
 #include <QtEndian>
 #include <cstddef>

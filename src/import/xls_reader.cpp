@@ -1,8 +1,8 @@
 // Excel 97-2003 (BIFF8) and Excel 5.0/95 (BIFF5) workbooks: the records of the workbook stream
 // of a compound file. Every length, index and cell position comes from the file and is checked
 // before use; anything out of place is a damaged file.
-#include "compound_file.h"
-#include "workbook_formats.h"
+#include "import/compound_file.h"
+#include "import/workbook_formats.h"
 
 #include <QStringDecoder>
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Office Open XML workbooks: the zip package through libzip, its parts parsed in memory with
 // pugixml. Only the parts the first worksheet needs are inflated: the package and workbook
 // relationships, the workbook, the shared strings and that worksheet.
-#include "workbook_formats.h"
-#include "xml_runs.h"
+#include "import/workbook_formats.h"
+#include "import/xml_runs.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "xml_runs.h"
+#include "import/xml_runs.h"
 
 #include <cstring>
 #include <string_view>

@@ -1,10 +1,10 @@
 // The box grid: its query, sort order, search and the width of the number column.
-#include "app/text_rules.h"
-#include "boxes_model.h"
+#include "base/text_rules.h"
+#include "ui/boxes_model.h"
 #include "db/db_query.h"
 #include "db/sql_dialect.h"
-#include "main_form.h"
-#include "text_width.h"
+#include "ui/main_form.h"
+#include "ui/text_width.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "boxes_model.h"
+#include "ui/boxes_model.h"
 
 #include "db/db_query.h"
 

@@ -1,10 +1,10 @@
 // The window's controls, created in one fixed order with their geometry, colours and texts.
-#include "boxes_model.h"
+#include "ui/boxes_model.h"
 #include "db/db_query.h"
-#include "elided_label.h"
-#include "main_form.h"
-#include "standards_list_box.h"
-#include "text_width.h"
+#include "ui/elided_label.h"
+#include "ui/main_form.h"
+#include "ui/standards_list_box.h"
+#include "ui/text_width.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

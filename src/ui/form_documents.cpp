@@ -1,12 +1,12 @@
 // The document view: the embedded PDF viewer or its hint, attaching a PDF, the source link.
-#include "app/errors.h"
-#include "app/startup_log.h"
+#include "base/errors.h"
+#include "base/startup_log.h"
 #include "db/db_connection.h"
 #include "db/sql_dialect.h"
-#include "dialogs.h"
+#include "ui/dialogs.h"
 #include "documents/pdf_store.h"
 #include "documents/source_link.h"
-#include "main_form.h"
+#include "ui/main_form.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -1,12 +1,12 @@
 // Handing the selected box on: picker output and the external tools.
-#include "app/command_line.h"
-#include "app/errors.h"
-#include "app/program_folder.h"
+#include "base/command_line.h"
+#include "base/errors.h"
+#include "base/program_folder.h"
 #include "db/db_query.h"
-#include "dialogs.h"
-#include "handoff/box_blank.h"
+#include "ui/dialogs.h"
+#include "box/box_blank.h"
 #include "handoff/picker_output.h"
-#include "main_form.h"
+#include "ui/main_form.h"
 
 #include <QFileInfo>
 #include <QLabel>

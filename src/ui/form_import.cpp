@@ -1,10 +1,10 @@
 // Importing box sizes from a workbook into the current standard.
-#include "app/errors.h"
+#include "base/errors.h"
 #include "db/db_connection.h"
 #include "db/sql_dialect.h"
-#include "dialogs.h"
+#include "ui/dialogs.h"
 #include "import/box_import.h"
-#include "main_form.h"
+#include "ui/main_form.h"
 
 #include <QEventLoop>
 #include <QFutureWatcher>

@@ -1,17 +1,17 @@
-#include "main_form.h"
-#include "boxes_model.h"
+#include "ui/main_form.h"
+#include "ui/boxes_model.h"
 
-#include "app/command_line.h"
-#include "app/errors.h"
-#include "app/startup_log.h"
+#include "base/command_line.h"
+#include "base/errors.h"
+#include "base/startup_log.h"
 #include "db/catalog_bootstrap.h"
 #include "db/db_connection.h"
 #include "db/db_query.h"
 #include "db/seed_loader.h"
 #include "db/sql_dialect.h"
-#include "dialogs.h"
+#include "ui/dialogs.h"
 #include "handoff/json_api_server.h"
-#include "handoff/selected_box_json.h"
+#include "box/selected_box_json.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // The current box: its blank labels and the selected-box document.
-#include "boxes_model.h"
+#include "ui/boxes_model.h"
 #include "db/db_query.h"
-#include "handoff/box_blank.h"
-#include "handoff/selected_box_json.h"
-#include "main_form.h"
+#include "box/box_blank.h"
+#include "box/selected_box_json.h"
+#include "ui/main_form.h"
 
 #include <QLabel>
 #include <QPushButton>

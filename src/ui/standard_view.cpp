@@ -1,7 +1,7 @@
 // The current standard and which view of it the content area shows.
 #include "db/db_query.h"
 #include "db/sql_dialect.h"
-#include "main_form.h"
+#include "ui/main_form.h"
 
 #include <QLabel>
 #include <QPushButton>

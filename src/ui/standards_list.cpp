@@ -1,9 +1,9 @@
 // The standards list: groups with header rows, search, filter and sort.
-#include "app/text_rules.h"
+#include "base/text_rules.h"
 #include "db/db_query.h"
 #include "db/sql_dialect.h"
-#include "main_form.h"
-#include "standards_list_box.h"
+#include "ui/main_form.h"
+#include "ui/standards_list_box.h"
 
 #include <QLineEdit>
 #include <QPushButton>

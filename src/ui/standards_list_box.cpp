@@ -1,4 +1,4 @@
-#include "standards_list_box.h"
+#include "ui/standards_list_box.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

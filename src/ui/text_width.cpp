@@ -1,4 +1,4 @@
-#include "text_width.h"
+#include "ui/text_width.h"
 
 #include <cmath>
 

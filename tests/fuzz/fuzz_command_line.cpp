@@ -1,6 +1,6 @@
 // The command line: picker switch detection and parsing, and the Windows command-line splitter,
 // which must give back any arguments the tool launcher quotes.
-#include "app/command_line.h"
+#include "base/command_line.h"
 #include "fuzz_support.h"
 #include "handoff/integrations.h"
 

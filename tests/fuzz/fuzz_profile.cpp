@@ -1,7 +1,7 @@
 // Profile files (settings.ini, integrations.ini) and the path placeholders of a tool's Path.
-#include "app/ini_file.h"
-#include "app/settings.h"
-#include "app/text_rules.h"
+#include "base/ini_file.h"
+#include "base/settings.h"
+#include "base/text_rules.h"
 #include "fuzz_support.h"
 #include "handoff/integrations.h"
 

@@ -1,5 +1,5 @@
 // Schema scripts and data/seed.sql: decoding, GO batches and the seed statement lines.
-#include "app/text_rules.h"
+#include "base/text_rules.h"
 #include "db/script_text.h"
 #include "db/seed_loader.h"
 #include "fuzz_support.h"

@@ -1,7 +1,7 @@
 // data/seed.json into an in-memory catalogue. Whatever the input, the load is all or nothing:
 // after success every standard and box of the input is there, after a failure none is.
-#include "app/errors.h"
-#include "app/program_folder.h"
+#include "base/errors.h"
+#include "base/program_folder.h"
 #include "db/catalog_bootstrap.h"
 #include "db/script_text.h"
 #include "db/seed_loader.h"

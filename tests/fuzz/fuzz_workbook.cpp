@@ -1,6 +1,6 @@
 // The workbook reader (.xlsx and .xls, told apart by content): any bytes either give a first
 // worksheet whose cells lie inside its used range, or a FileError naming the file.
-#include "app/errors.h"
+#include "base/errors.h"
 #include "fuzz_support.h"
 #include "import/workbook.h"
 

@@ -1,4 +1,4 @@
-#include "number_format.h"
+#include "base/number_format.h"
 
 #include <QLocale>
 #include <cmath>

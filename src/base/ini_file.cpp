@@ -1,6 +1,6 @@
-#include "ini_file.h"
+#include "base/ini_file.h"
 
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 #include <QFile>
 #include <QStringDecoder>

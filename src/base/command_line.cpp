@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "base/command_line.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
-#include "box_blank.h"
+#include "box/box_blank.h"
 
-#include "../app/number_format.h"
+#include "base/number_format.h"
 
 QString blankLabelText(const SelectedBox& box) {
     const BoxBlank b = computeBlank(box.length, box.width, box.height);

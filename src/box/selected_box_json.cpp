@@ -1,6 +1,6 @@
-#include "selected_box_json.h"
+#include "box/selected_box_json.h"
 
-#include "../app/number_format.h"
+#include "base/number_format.h"
 
 #include <string_view>
 

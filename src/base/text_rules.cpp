@@ -1,4 +1,4 @@
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 QString trimControl(const QString& text) {
     qsizetype b = 0, e = text.size();

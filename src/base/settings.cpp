@@ -1,7 +1,7 @@
-#include "settings.h"
+#include "base/settings.h"
 
-#include "ini_file.h"
-#include "program_folder.h"
+#include "base/ini_file.h"
+#include "base/program_folder.h"
 
 namespace {
 struct Key {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "box_blank.h"
+#include "box/box_blank.h"
 
 #include <QByteArray>
 #include <string>

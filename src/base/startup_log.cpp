@@ -1,7 +1,7 @@
-#include "startup_log.h"
+#include "base/startup_log.h"
 
-#include "errors.h"
-#include "program_folder.h"
+#include "base/errors.h"
+#include "base/program_folder.h"
 
 #include <QFile>
 
