@@ -10,9 +10,9 @@
 // A grade of corrugated board as the catalogue's table BoardGrades holds it. A figure nobody has
 // cited is empty, never guessed; the user fills it in the grades dialog.
 struct BoardGrade {
-    QString grade;      // "Т23", as the boxes' BoardGrade names it
-    QString gradeClass; // "1", "2" or empty
-    QString flute;      // usual flute, e.g. "B"; may be empty
+    QString grade;                   // "Т23", as the boxes' BoardGrade names it
+    QString gradeClass;              // "1", "2" or empty
+    QString flute;                   // usual flute, e.g. "B"; may be empty
     std::optional<double> ectKnPerM; // edge crush resistance, kN/m
     std::optional<double> burstMpa;  // bursting strength, MPa
     QString source;                  // where the figures come from

@@ -12,8 +12,8 @@ bool positive(double v) {
 
 // The product's orientations: upright first (as given, then turned about the vertical axis),
 // then the four ways of laying it on a side.
-constexpr std::array<std::array<int, 3>, 6> kOrientations{{
-    {0, 1, 2}, {1, 0, 2}, {0, 2, 1}, {2, 0, 1}, {1, 2, 0}, {2, 1, 0}}};
+constexpr std::array<std::array<int, 3>, 6> kOrientations{
+    {{0, 1, 2}, {1, 0, 2}, {0, 2, 1}, {2, 0, 1}, {1, 2, 0}, {2, 1, 0}}};
 } // namespace
 
 QString fitRequestError(const FitRequest& r) {

@@ -13,7 +13,7 @@ struct FitRequest {
     double length = 0; // mm
     double width = 0;
     double height = 0;
-    double clearance = 5; // mm on each side, between the products and the walls
+    double clearance = 5;      // mm on each side, between the products and the walls
     bool allowTipping = false; // false: only turns about the vertical axis
     int alongLength = 1;
     int alongWidth = 1;

@@ -35,7 +35,8 @@ public:
         : m_width(width), m_height(height), m_a(boxLength), m_b(boxWidth) {
         const int most = std::max(width, height);
         // Raster points: every sum i × a + j × b up to the pallet's larger side. A pattern in a
-        // rectangle keeps its boxes when the rectangle shrinks to the raster points below its sides.
+        // rectangle keeps its boxes when the rectangle shrinks to the raster points below its
+        // sides.
         std::vector<char> isPoint(std::size_t(most) + 1, 0);
         for (int i = 0; i * m_a <= most; ++i)
             for (int j = 0; i * m_a + j * m_b <= most; ++j)
@@ -143,8 +144,8 @@ public:
             const int bw = d.turned ? m_b : m_a, bh = d.turned ? m_a : m_b;
             for (int i = 0; (i + 1) * bw <= w; ++i)
                 for (int j = 0; (j + 1) * bh <= h; ++j)
-                    out.push_back(Placement{double(x0 + i * bw), double(y0 + j * bh),
-                                            double(bw), double(bh)});
+                    out.push_back(Placement{double(x0 + i * bw), double(y0 + j * bh), double(bw),
+                                            double(bh)});
         }
         }
     }
@@ -210,7 +211,8 @@ LayerPattern blockPattern(double palletLength, double palletWidth, double boxLen
     const int bw = turned ? b : a, bh = turned ? a : b;
     for (int i = 0; (i + 1) * bw <= w; ++i)
         for (int j = 0; (j + 1) * bh <= h; ++j)
-            layer.boxes.push_back(Placement{double(i * bw), double(j * bh), double(bw), double(bh)});
+            layer.boxes.push_back(
+                Placement{double(i * bw), double(j * bh), double(bw), double(bh)});
     layer.boxes = toMillimetres(std::move(layer.boxes), boxLength, boxWidth, a);
     return layer;
 }

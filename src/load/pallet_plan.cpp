@@ -41,8 +41,7 @@ PalletPlan planPallet(const PalletRequest& r) {
     plan.bound = areaBound(deckLength, deckWidth, r.boxLength, r.boxWidth);
     const int perLayer = int(plan.layer.boxes.size());
     plan.layersByHeight =
-        perLayer > 0 ? int(std::floor((r.maxHeightMm - r.palletHeightMm) / r.boxHeight + 1e-9))
-                     : 0;
+        perLayer > 0 ? int(std::floor((r.maxHeightMm - r.palletHeightMm) / r.boxHeight + 1e-9)) : 0;
     plan.layers = plan.layersByHeight;
     if (r.maxLoadKg && r.boxMassKg && *r.boxMassKg > 0 && perLayer > 0) {
         const int byMass = int(std::floor(*r.maxLoadKg / (*r.boxMassKg * perLayer) + 1e-9));
@@ -63,7 +62,7 @@ PalletPlan planPallet(const PalletRequest& r) {
 bool parsePalletSize(QStringView text, double& length, double& width) {
     static const QRegularExpression form(
         QStringLiteral("^\\s*(\\d+(?:[.,]\\d+)?)\\s*[xXхХ×*]\\s*(\\d+(?:[.,]\\d+)?)\\s*$"));
-    const QRegularExpressionMatch m = form.matchView(text);
+    const QRegularExpressionMatch m = form.match(text.toString());
     if (!m.hasMatch())
         return false;
     bool ok1 = false, ok2 = false;

@@ -15,19 +15,19 @@ struct PalletRequest {
     double boxLength = 0;
     double boxWidth = 0;
     double boxHeight = 0;
-    double maxHeightMm = 1800;  // the load's height including the pallet
+    double maxHeightMm = 1800; // the load's height including the pallet
     double palletHeightMm = 150;
-    double overhangMm = 0;      // allowed beyond each edge of the pallet; 0: none
+    double overhangMm = 0; // allowed beyond each edge of the pallet; 0: none
     std::optional<double> boxMassKg;
     std::optional<double> maxLoadKg; // of the boxes on the pallet
 };
 
 struct PalletPlan {
     LayerPattern layer;
-    int blockOnly = 0;  // boxes per layer of the best block pattern
-    int bound = 0;      // the area bound of a layer
+    int blockOnly = 0; // boxes per layer of the best block pattern
+    int bound = 0;     // the area bound of a layer
     int layersByHeight = 0;
-    int layers = 0;     // under the height and, when given, the mass limit
+    int layers = 0; // under the height and, when given, the mass limit
     bool limitedByMass = false;
     int boxesPerPallet = 0;
     double areaUsePercent = 0; // of the pallet's deck

@@ -48,9 +48,9 @@ StrengthResult checkStackStrength(const StrengthInput& in, const StrengthFactors
 
     const QString grade = in.grade.trimmed();
     if (!in.ectKnPerM)
-        r.missing.push_back({QStringLiteral("ect"),
-                             grade.isEmpty() ? QStringLiteral("марка картона ящика")
-                                             : QStringLiteral("ECT марки %1").arg(grade)});
+        r.missing.push_back(
+            {QStringLiteral("ect"), grade.isEmpty() ? QStringLiteral("марка картона ящика")
+                                                    : QStringLiteral("ECT марки %1").arg(grade)});
     if (!in.thicknessMm)
         r.missing.push_back({QStringLiteral("thickness"), QStringLiteral("толщина картона")});
     if (in.ectKnPerM && in.thicknessMm)

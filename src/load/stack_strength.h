@@ -22,11 +22,11 @@ struct StrengthInput {
     double outerLengthMm = 0;
     double outerWidthMm = 0;
     double outerHeightMm = 0;
-    double massKg = 0;             // of one filled box
-    double stackHeightMm = 2500;   // including the pallet
-    std::optional<int> boxesAbove; // instead of the stack height (a pallet load's bottom box)
-    std::optional<int> storageDays;           // none: not stated
-    std::optional<double> humidityPercent;    // none: no derating for humidity
+    double massKg = 0;              // of one filled box
+    double stackHeightMm = 2500;    // including the pallet
+    std::optional<int> boxesAbove;  // instead of the stack height (a pallet load's bottom box)
+    std::optional<int> storageDays; // none: not stated
+    std::optional<double> humidityPercent;      // none: no derating for humidity
     std::optional<double> printCoveragePercent; // none or 0: no derating for print
 };
 
@@ -40,9 +40,9 @@ struct MissingFigure {
 struct StrengthResult {
     std::vector<MissingFigure> missing;
     int boxesAbove = 0;
-    double loadN = 0; // the weight of the boxes above the bottom one
-    std::optional<double> bctN;          // McKee
-    std::optional<double> safetyFactor;  // K
+    double loadN = 0;                   // the weight of the boxes above the bottom one
+    std::optional<double> bctN;         // McKee
+    std::optional<double> safetyFactor; // K
     std::optional<double> humidityFactor;
     std::optional<double> printFactor;
     std::optional<double> effectiveBctN; // BCT after the deratings

@@ -94,10 +94,9 @@ QString strengthFactorsError(const StrengthFactors& f) {
         return QStringLiteral("постоянная формулы Мак-Ки должна быть больше нуля");
     if (f.storageUnstated && !(*f.storageUnstated > 0 && std::isfinite(*f.storageUnstated)))
         return QStringLiteral("коэффициент запаса без срока хранения должен быть больше нуля");
-    for (const auto& [bands, what] :
-         {std::pair{&f.storage, QStringLiteral("срок хранения")},
-          std::pair{&f.humidity, QStringLiteral("влажность")},
-          std::pair{&f.printCoverage, QStringLiteral("запечатка")}}) {
+    for (const auto& [bands, what] : {std::pair{&f.storage, QStringLiteral("срок хранения")},
+                                      std::pair{&f.humidity, QStringLiteral("влажность")},
+                                      std::pair{&f.printCoverage, QStringLiteral("запечатка")}}) {
         const QString error = bandsError(*bands, what);
         if (!error.isEmpty())
             return error;
@@ -165,7 +164,8 @@ StrengthFactors loadStrengthFactors(const QString& path) {
     if (!file.exists())
         return defaultStrengthFactors();
     if (!file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("Не удалось прочитать %1: %2").arg(path, file.errorString()));
+        throw FileError(
+            QStringLiteral("Не удалось прочитать %1: %2").arg(path, file.errorString()));
     return strengthFactorsFromJson(file.readAll());
 }
 
