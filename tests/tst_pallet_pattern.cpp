@@ -91,7 +91,7 @@ void TestPalletPattern::handWorked() {
 
 void TestPalletPattern::randomFootprintsStayValidAndBounded() {
     QRandomGenerator random(20240517);
-    int beatBlocks = 0;
+    int beatBlocks = 0, fiveBlocks = 0;
     for (int i = 0; i < 150; ++i) {
         const double l = 150 + random.bounded(4501) / 10.0; // 150.0 … 600.0 mm
         const double w = 150 + random.bounded(4501) / 10.0;
@@ -100,13 +100,17 @@ void TestPalletPattern::randomFootprintsStayValidAndBounded() {
         const int blocks = int(blockPattern(L, W, l, w).boxes.size());
         const int count = int(best.boxes.size());
         const QString what = QStringLiteral("%1 × %2 on %3 × %4").arg(l).arg(w).arg(L).arg(W);
-        QVERIFY2(count <= areaBound(L, W, l, w), qPrintable(what));
+        QVERIFY2(count <= rasterAreaBound(L, W, l, w), qPrintable(what));
+        QVERIFY2(rasterAreaBound(L, W, l, w) <= areaBound(L, W, l, w), qPrintable(what));
         QVERIFY2(count >= blocks, qPrintable(what));
         QVERIFY2(layerFault(best.boxes, L, W, l, w).isEmpty(),
                  qPrintable(what + ": " + layerFault(best.boxes, L, W, l, w)));
         beatBlocks += count > blocks;
+        fiveBlocks += best.method == QStringLiteral("пятиблочная");
     }
+    // Some footprints need more than blocks, and some a non-guillotine pattern.
     QVERIFY(beatBlocks > 0);
+    QVERIFY(fiveBlocks > 0);
 }
 
 void TestPalletPattern::turnedLayerStaysOnThePallet() {

@@ -20,6 +20,11 @@ struct LayerPattern {
 // floor(pallet area / box footprint): no layer of these boxes holds more.
 int areaBound(double palletLength, double palletWidth, double boxLength, double boxWidth);
 
+// The area bound of the pallet shrunk to the largest sums i × l + j × w of box sides not above its
+// length and width: every layer can be pushed into that rectangle, so this bound is never above
+// the area bound and no layer beats it either.
+int rasterAreaBound(double palletLength, double palletWidth, double boxLength, double boxWidth);
+
 // The better of the two block patterns (every box turned the same way).
 LayerPattern blockPattern(double palletLength, double palletWidth, double boxLength,
                           double boxWidth);
