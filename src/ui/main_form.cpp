@@ -11,6 +11,7 @@
 #include "db/sql_dialect.h"
 #include "ui/dialogs.h"
 #include "handoff/json_api_server.h"
+#include "handoff/load_routes.h"
 #include "box/selected_box_json.h"
 
 #include <QCoreApplication>
@@ -106,11 +107,13 @@ void TStandardsMainForm::ConnectDatabase() {
     FBoxesSource->setQuery(FBoxesQuery);
     connect(FBoxesQuery, &DbQuery::dataChanged, this,
             [this] { handle([this] { UpdateSelectedBox(); }); });
+    LoadCatalogForLoad();
 }
 
 void TStandardsMainForm::StartJsonApi() {
     FHttp = std::make_unique<JsonApiServer>([this] { return SelectedJson(); },
                                             healthBody(FConnection->backendName()));
+    addLoadRoutes(*FHttp, FLoadSnapshot);
     FHttp->start(s_apiPort);
     FApiState->setText(QStringLiteral("JSON API: http://127.0.0.1:%1").arg(FHttp->port()));
 }
