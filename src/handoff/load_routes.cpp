@@ -82,15 +82,16 @@ BoardProfile profileOf(const ApiQuery& q, const LoadSnapshot& s) {
 }
 
 QJsonObject boxObject(const CatalogBox& box, const BoxSizeMm& outer) {
-    return {{QStringLiteral("gost"), box.gost},
-            {QStringLiteral("boxNumber"), box.number},
-            {QStringLiteral("grade"), box.boardGrade},
-            {QStringLiteral("inner"), QJsonObject{{QStringLiteral("length"), box.length},
-                                                  {QStringLiteral("width"), box.width},
-                                                  {QStringLiteral("height"), box.height}}},
-            {QStringLiteral("outer"), QJsonObject{{QStringLiteral("length"), rounded(outer.length)},
-                                                  {QStringLiteral("width"), rounded(outer.width)},
-                                                  {QStringLiteral("height"), rounded(outer.height)}}}};
+    return {
+        {QStringLiteral("gost"), box.gost},
+        {QStringLiteral("boxNumber"), box.number},
+        {QStringLiteral("grade"), box.boardGrade},
+        {QStringLiteral("inner"), QJsonObject{{QStringLiteral("length"), box.length},
+                                              {QStringLiteral("width"), box.width},
+                                              {QStringLiteral("height"), box.height}}},
+        {QStringLiteral("outer"), QJsonObject{{QStringLiteral("length"), rounded(outer.length)},
+                                              {QStringLiteral("width"), rounded(outer.width)},
+                                              {QStringLiteral("height"), rounded(outer.height)}}}};
 }
 
 void addStrength(QJsonObject& o, const StrengthResult& r) {
@@ -258,8 +259,8 @@ ApiReply palletRoute(const ApiQuery& q, const LoadSnapshot& s) {
                                      {QStringLiteral("length"), rounded(p.length)},
                                      {QStringLiteral("width"), rounded(p.width)}});
         QJsonObject o = boxObject(*s.selected, outerSizesOf(*s.selected, profile));
-        o[QStringLiteral("pallet")] =
-            QStringLiteral("%1x%2").arg(QLocale::c().toString(length), QLocale::c().toString(width));
+        o[QStringLiteral("pallet")] = QStringLiteral("%1x%2").arg(QLocale::c().toString(length),
+                                                                  QLocale::c().toString(width));
         o[QStringLiteral("profile")] = profile.flute;
         o[QStringLiteral("maxHeightMm")] = r.maxHeightMm;
         o[QStringLiteral("palletHeightMm")] = r.palletHeightMm;

@@ -1,6 +1,6 @@
 // The window's controls, created in one fixed order with their geometry, colours and texts.
-#include "ui/boxes_model.h"
 #include "db/db_query.h"
+#include "ui/boxes_model.h"
 #include "ui/elided_label.h"
 #include "ui/main_form.h"
 #include "ui/standards_list_box.h"
@@ -266,8 +266,8 @@ void TStandardsMainForm::BuildInterface() {
     // and the pallet view of the current box beside the view buttons.
     BFitBox = button(FHeaderPanel, "BFitBox", QStringLiteral("Подобрать ящик"), {0, 8, 130, 32});
     anchors->add(BFitBox, 508);
-    BStrength = button(FViewToolbar, "BStrength", QStringLiteral("Прочность штабеля"),
-                       {262, 8, 150, 28});
+    BStrength =
+        button(FViewToolbar, "BStrength", QStringLiteral("Прочность штабеля"), {262, 8, 150, 28});
     BPallet = button(FViewToolbar, "BPallet", QStringLiteral("Паллета"), {418, 8, 110, 28});
 
     bindEvents();

@@ -22,7 +22,8 @@ void TStandardsMainForm::LoadCatalogForLoad() {
     auto profiles = std::make_shared<const std::vector<BoardProfile>>(defaultBoardProfiles());
     std::shared_ptr<const StrengthFactors> factors;
     try {
-        factors = std::make_shared<const StrengthFactors>(loadStrengthFactors(strengthFactorsPath()));
+        factors =
+            std::make_shared<const StrengthFactors>(loadStrengthFactors(strengthFactorsPath()));
     } catch (const Exception& e) {
         // A damaged factors file costs the user's factors, not the window: the check then names
         // every factor it lacks, and saving the factors writes a sound file again.

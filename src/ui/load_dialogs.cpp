@@ -63,19 +63,16 @@ BoardGradesDialog::BoardGradesDialog(const std::vector<BoardGrade>& grades, QWid
     auto* root = new QVBoxLayout(this);
     FGradesTable = new QTableWidget(int(grades.size()), 6, this);
     FGradesTable->setObjectName(QStringLiteral("FGradesTable"));
-    FGradesTable->setHorizontalHeaderLabels(
-        {QStringLiteral("Марка"), QStringLiteral("Класс"), QStringLiteral("Гофр"),
-         QStringLiteral("ECT, кН/м"), QStringLiteral("Продавливание, МПа"),
-         QStringLiteral("Источник")});
+    FGradesTable->setHorizontalHeaderLabels({QStringLiteral("Марка"), QStringLiteral("Класс"),
+                                             QStringLiteral("Гофр"), QStringLiteral("ECT, кН/м"),
+                                             QStringLiteral("Продавливание, МПа"),
+                                             QStringLiteral("Источник")});
     FGradesTable->horizontalHeader()->setStretchLastSection(true);
     for (int row = 0; row < int(grades.size()); ++row) {
         const BoardGrade& g = grades[std::size_t(row)];
-        const QStringList cells{g.grade,
-                                g.gradeClass,
-                                g.flute,
-                                figureText(g.ectKnPerM),
-                                figureText(g.burstMpa),
-                                g.source};
+        const QStringList cells{
+            g.grade, g.gradeClass, g.flute, figureText(g.ectKnPerM), figureText(g.burstMpa),
+            g.source};
         for (int c = 0; c < cells.size(); ++c)
             FGradesTable->setItem(row, c, new QTableWidgetItem(cells[c]));
     }

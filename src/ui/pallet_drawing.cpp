@@ -32,11 +32,12 @@ struct Fit {
 };
 
 Fit fitInto(const QRectF& area, const QRectF& content) {
-    const double scale =
-        std::min(area.width() / content.width(), area.height() / content.height());
+    const double scale = std::min(area.width() / content.width(), area.height() / content.height());
     const double w = content.width() * scale, h = content.height() * scale;
-    const QPointF topLeft(area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 2);
-    return {scale, QPointF(topLeft.x() - content.left() * scale, topLeft.y() + h + content.top() * scale)};
+    const QPointF topLeft(area.left() + (area.width() - w) / 2,
+                          area.top() + (area.height() - h) / 2);
+    return {scale,
+            QPointF(topLeft.x() - content.left() * scale, topLeft.y() + h + content.top() * scale)};
 }
 
 QRectF onDevice(const Fit& f, double x, double y, double w, double h) {
@@ -55,8 +56,7 @@ void paintLayerTop(QPainter& painter, const QRectF& area, const PalletDrawing& d
     QFont font = painter.font();
     const auto& boxes = d.plan.layer.boxes;
     const double smallest =
-        boxes.empty() ? 0
-                      : std::min(boxes.front().length, boxes.front().width) * f.scale;
+        boxes.empty() ? 0 : std::min(boxes.front().length, boxes.front().width) * f.scale;
     font.setPixelSize(std::max(1, int(smallest / 3.5)));
     painter.setFont(font);
     for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -114,8 +114,9 @@ void exportLayerSvg(const QString& path, const PalletDrawing& d) {
         svg.setSize(QSize(int(mm.width() * 10), int(mm.height() * 10)));
         svg.setViewBox(QRectF(0, 0, mm.width() * 10, mm.height() * 10));
         QPainter painter(&svg);
-        paintLayerTop(painter, QRectF(kMargin * 10, kMargin * 10, (mm.width() - 2 * kMargin) * 10,
-                                      (mm.height() - 2 * kMargin) * 10),
+        paintLayerTop(painter,
+                      QRectF(kMargin * 10, kMargin * 10, (mm.width() - 2 * kMargin) * 10,
+                             (mm.height() - 2 * kMargin) * 10),
                       d);
     }
     QSaveFile file(path);
@@ -134,8 +135,9 @@ void exportLayerPdf(const QString& path, const PalletDrawing& d) {
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
         pdf.setResolution(254); // 10 dots per mm
         QPainter painter(&pdf);
-        paintLayerTop(painter, QRectF(kMargin * 10, kMargin * 10, (mm.width() - 2 * kMargin) * 10,
-                                      (mm.height() - 2 * kMargin) * 10),
+        paintLayerTop(painter,
+                      QRectF(kMargin * 10, kMargin * 10, (mm.width() - 2 * kMargin) * 10,
+                             (mm.height() - 2 * kMargin) * 10),
                       d);
     }
     QSaveFile file(path);

@@ -102,7 +102,8 @@ PalletView::PalletView(QWidget* parent) : QWidget(parent, Qt::Window) {
     root->addLayout(left, 0);
 
     auto* pictures = new QVBoxLayout;
-    auto* topTitle = new QLabel(QStringLiteral("Слой сверху (чётные слои повёрнуты на 180°)"), this);
+    auto* topTitle =
+        new QLabel(QStringLiteral("Слой сверху (чётные слои повёрнуты на 180°)"), this);
     pictures->addWidget(topTitle);
     FPalletTop = new PalletPicture(this, [this](QPainter& p, const QRectF& r) {
         if (m_valid)
@@ -153,9 +154,9 @@ void PalletView::setSnapshot(const LoadSnapshot& snapshot) {
 
 void PalletView::recalculate() {
     m_valid = false;
-    const auto profile = m_snapshot.profiles ? findBoardProfile(*m_snapshot.profiles,
-                                                                 FPalletProfile->currentText())
-                                             : std::nullopt;
+    const auto profile = m_snapshot.profiles
+                             ? findBoardProfile(*m_snapshot.profiles, FPalletProfile->currentText())
+                             : std::nullopt;
     if (!m_snapshot.selected || !profile) {
         FPalletSummary->setText(QStringLiteral("Выберите ящик"));
     } else {
@@ -201,11 +202,12 @@ void PalletView::recalculate() {
                          .arg(formatLocaleFixed(plan.areaUsePercent, 1),
                               formatLocaleFixed(plan.loadHeightMm, 0));
             if (plan.totalMassKg)
-                lines << QStringLiteral("Масса груза: %1 кг").arg(formatLocaleFixed(*plan.totalMassKg, 1));
+                lines << QStringLiteral("Масса груза: %1 кг")
+                             .arg(formatLocaleFixed(*plan.totalMassKg, 1));
             if (r.boxMassKg && plan.layers > 0) {
                 const std::vector<BoardGrade> none;
-                StrengthInput in = strengthInputFor(box, *profile,
-                                                    m_snapshot.grades ? *m_snapshot.grades : none);
+                StrengthInput in =
+                    strengthInputFor(box, *profile, m_snapshot.grades ? *m_snapshot.grades : none);
                 in.massKg = *r.boxMassKg;
                 in.boxesAbove = plan.layers - 1;
                 const StrengthResult s = checkStackStrength(
@@ -232,8 +234,8 @@ void PalletView::recalculate() {
 void PalletView::exportLayer(bool pdf) {
     if (!m_valid)
         return;
-    const QString suggested = pdf ? QStringLiteral("pallet-layer.pdf")
-                                  : QStringLiteral("pallet-layer.svg");
+    const QString suggested =
+        pdf ? QStringLiteral("pallet-layer.pdf") : QStringLiteral("pallet-layer.svg");
     const QString file = Dialogs::getSaveFileName(
         this, pdf ? QStringLiteral("PDF (*.pdf)") : QStringLiteral("SVG (*.svg)"), suggested);
     if (file.isEmpty())

@@ -100,7 +100,8 @@ StrengthPanel::StrengthPanel(QWidget* parent) : QWidget(parent, Qt::Window) {
     root->addLayout(buttons);
 
     connect(FStrengthProfile, &QComboBox::currentIndexChanged, this, [this] { recalculate(); });
-    for (QDoubleSpinBox* b : {FStrengthMass, FStrengthStackHeight, FStrengthHumidity, FStrengthPrint})
+    for (QDoubleSpinBox* b :
+         {FStrengthMass, FStrengthStackHeight, FStrengthHumidity, FStrengthPrint})
         connect(b, &QDoubleSpinBox::valueChanged, this, [this] { recalculate(); });
     connect(FStrengthDays, &QSpinBox::valueChanged, this, [this] { recalculate(); });
     connect(BGrades, &QPushButton::clicked, this, &StrengthPanel::gradesRequested);
@@ -121,8 +122,8 @@ std::optional<StrengthInput> StrengthPanel::input() const {
     if (!profile)
         return std::nullopt;
     const std::vector<BoardGrade> none;
-    StrengthInput in =
-        strengthInputFor(*m_snapshot.selected, *profile, m_snapshot.grades ? *m_snapshot.grades : none);
+    StrengthInput in = strengthInputFor(*m_snapshot.selected, *profile,
+                                        m_snapshot.grades ? *m_snapshot.grades : none);
     in.massKg = FStrengthMass->value();
     in.stackHeightMm = FStrengthStackHeight->value();
     if (FStrengthDays->value() >= 0)
@@ -153,19 +154,21 @@ void StrengthPanel::recalculate() {
         FStrengthResult->setText(QStringLiteral("Проверка невозможна: ") + invalid);
         return;
     }
-    const StrengthResult r = checkStackStrength(
-        *in, m_snapshot.factors ? *m_snapshot.factors : defaultStrengthFactors());
+    const StrengthResult r = checkStackStrength(*in, m_snapshot.factors ? *m_snapshot.factors
+                                                                        : defaultStrengthFactors());
     QStringList lines;
     lines << QStringLiteral("Ящиков над нижним: %1; нагрузка на нижний: %2")
                  .arg(r.boxesAbove)
                  .arg(newtons(r.loadN));
     lines << QStringLiteral("BCT по Мак-Ки: %1").arg(newtons(r.bctN));
     if (r.effectiveBctN && r.bctN && *r.effectiveBctN != *r.bctN)
-        lines << QStringLiteral("BCT с учётом влажности и запечатки: %1").arg(newtons(r.effectiveBctN));
+        lines << QStringLiteral("BCT с учётом влажности и запечатки: %1")
+                     .arg(newtons(r.effectiveBctN));
     lines << QStringLiteral("Требуемая прочность (нагрузка × K): %1").arg(newtons(r.requiredN));
     if (r.pass) {
-        lines << QStringLiteral("Запас: %1 %").arg(r.marginPercent ? formatLocaleFixed(*r.marginPercent, 1)
-                                                                   : QStringLiteral("—"));
+        lines << QStringLiteral("Запас: %1 %")
+                     .arg(r.marginPercent ? formatLocaleFixed(*r.marginPercent, 1)
+                                          : QStringLiteral("—"));
         lines << (*r.pass ? QStringLiteral("Выдерживает") : QStringLiteral("Не выдерживает"));
         if (r.maxStackHeightMm)
             lines << QStringLiteral("Наибольшая высота штабеля: %1 мм")

@@ -27,9 +27,9 @@ public:
     QComboBox* FStrengthProfile;
     QDoubleSpinBox* FStrengthMass;
     QDoubleSpinBox* FStrengthStackHeight;
-    QSpinBox* FStrengthDays;            // −1: not stated
-    QDoubleSpinBox* FStrengthHumidity;  // −1: not taken into account
-    QDoubleSpinBox* FStrengthPrint;     // 0: no print
+    QSpinBox* FStrengthDays;           // −1: not stated
+    QDoubleSpinBox* FStrengthHumidity; // −1: not taken into account
+    QDoubleSpinBox* FStrengthPrint;    // 0: no print
     QLabel* FStrengthResult;
     QPushButton* BGrades;
     QPushButton* BFactors;
