@@ -14,6 +14,7 @@ namespace {
 const QColor kPallet(0xC8, 0xA8, 0x78);
 const QColor kBox(0xE8, 0xD3, 0xA9);
 const QColor kTurnedBox(0xD9, 0xE8, 0xEF);
+const QColor kOddLayer(0xD6, 0xBC, 0x8A); // every second layer in the side view
 const QColor kLine(0x29, 0x33, 0x3B);
 constexpr double kMargin = 40; // mm around the drawing in exported files
 
@@ -82,22 +83,18 @@ void paintLoadSide(QPainter& painter, const QRectF& area, const PalletDrawing& d
     painter.setPen(QPen(kLine, 0));
     painter.setBrush(kPallet);
     painter.drawRect(onDevice(f, 0, 0, d.palletLength, d.palletHeight));
-    // Each layer seen from the side: the boxes of the row nearest the viewer (lowest y), every
-    // second layer turned by 180°.
+    // Each layer seen from the side, every second one turned by 180°: the boxes are drawn from
+    // the back row to the front one, so the nearest box covers those behind it.
     std::vector<Placement> upright = d.plan.layer.boxes;
     std::vector<Placement> turned = turnedLayer(upright, d.palletLength, d.palletWidth);
+    const auto backToFront = [](const Placement& a, const Placement& b) { return a.y > b.y; };
+    std::stable_sort(upright.begin(), upright.end(), backToFront);
+    std::stable_sort(turned.begin(), turned.end(), backToFront);
     for (int layer = 0; layer < layers; ++layer) {
-        const std::vector<Placement>& boxes = layer % 2 ? turned : upright;
-        double front = 1e300;
-        for (const Placement& p : boxes)
-            front = std::min(front, p.y);
         const double z = d.palletHeight + layer * d.boxHeight;
-        for (const Placement& p : boxes) {
-            if (p.y > front + 1e-6)
-                continue;
-            painter.setBrush(layer % 2 ? kTurnedBox : kBox);
+        painter.setBrush(layer % 2 ? kOddLayer : kBox);
+        for (const Placement& p : layer % 2 ? turned : upright)
             painter.drawRect(onDevice(f, p.x, z, p.length, d.boxHeight));
-        }
     }
     painter.restore();
 }

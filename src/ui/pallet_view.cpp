@@ -103,7 +103,7 @@ PalletView::PalletView(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     auto* pictures = new QVBoxLayout;
     auto* topTitle =
-        new QLabel(QStringLiteral("Слой сверху (чётные слои повёрнуты на 180°)"), this);
+        new QLabel(QStringLiteral("Слой сверху (голубые ящики повёрнуты поперёк)"), this);
     pictures->addWidget(topTitle);
     FPalletTop = new PalletPicture(this, [this](QPainter& p, const QRectF& r) {
         if (m_valid)
@@ -111,7 +111,7 @@ PalletView::PalletView(QWidget* parent) : QWidget(parent, Qt::Window) {
     });
     FPalletTop->setObjectName(QStringLiteral("FPalletTop"));
     pictures->addWidget(FPalletTop, 3);
-    pictures->addWidget(new QLabel(QStringLiteral("Груз сбоку"), this));
+    pictures->addWidget(new QLabel(QStringLiteral("Груз сбоку вдоль длины паллеты (каждый второй слой повёрнут)"), this));
     FPalletSide = new PalletPicture(this, [this](QPainter& p, const QRectF& r) {
         if (m_valid)
             paintLoadSide(p, r, m_drawing);
