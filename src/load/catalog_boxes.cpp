@@ -1,5 +1,7 @@
 #include "load/catalog_boxes.h"
 
+#include <QHash>
+
 namespace {
 QString boxesQuery(DbBackend backend) {
     // Only SQL Server keeps the catalogue in a named schema.
@@ -20,11 +22,17 @@ std::vector<CatalogBox> loadCatalogBoxes(DbConnection& connection) {
     connection.select(boxesQuery(connection.backend()), {}, rows);
     std::vector<CatalogBox> boxes;
     boxes.reserve(std::size_t(rows.rows));
+    // One designation per standard, shared by its boxes.
+    QHash<int, QString> designations;
     for (int r = 0; r < rows.rows; ++r) {
         CatalogBox box;
         box.boxId = rows.value(r, 0).toInt();
         box.standardId = rows.value(r, 1).toInt();
-        box.gost = QStringLiteral("ГОСТ ") + rows.text(r, 2).toString();
+        auto designation = designations.find(box.standardId);
+        if (designation == designations.end())
+            designation = designations.insert(box.standardId,
+                                              QStringLiteral("ГОСТ ") + rows.text(r, 2).toString());
+        box.gost = *designation;
         box.number = rows.value(r, 3).toString();
         box.length = number(rows, r, 4);
         box.width = number(rows, r, 5);
