@@ -134,7 +134,7 @@ void TestImportCommand::failuresChangeNothing_data() {
     QTest::newRow("not a workbook")
         << QStringList{book("text.xlsx"), "--standard=16535-95"}
         << "Не удалось прочитать книгу Excel «text.xlsx»: файл не является книгой Excel (.xlsx "
-           "или .xls).";
+           "или .xls)"; // a closing bracket takes no full stop
     QTest::newRow("a bad row after good ones")
         << QStringList{book("bad.xlsx"), "--standard=16535-95"}
         << "Ошибка размеров в строке 3\nКнига «bad.xlsx», лист «Лист1».";

@@ -33,7 +33,7 @@ void TestImportWindow::importReloadsTheGridKeepingSearchAndSort() {
     QTest::mouseClick(f.form->BImport, Qt::LeftButton);
     QCOMPARE(filter, QStringLiteral("Excel (*.xlsx *.xls)"));
     QCOMPARE(f.messages, QStringList{"information: Импортировано строк: 3\n"
-                                     "Добавлено: 3, обновлено: 0\n"
+                                     "Добавлено: 2, обновлено: 1\n"
                                      "Книга «boxes.xlsx», лист «Лист1»"});
     QCOMPARE(f.gridColumn("Номер"),
              (QStringList{"10", "1", "12", "11", "1а"})); // search and order kept

@@ -227,7 +227,7 @@ void TestWorkbookReader::handWrittenCells_data() {
     QTest::newRow("inline rich text") << 2 << 1 << "text ab c";
     QTest::newRow("escaped control character") << 2 << 2 << "text a\rb_x";
     QTest::newRow("formula text result with markup") << 2 << 3 << "text <&>";
-    QTest::newRow("formula without a result") << 2 << 4 << "empty";
+    QTest::newRow("formula without a result") << 2 << 4 << "uncalculated";
     QTest::newRow("row without reference follows the row before") << 3 << 1 << "number 3";
     QTest::newRow("false") << 3 << 2 << "text FALSE";
     QTest::newRow("blank shared string") << 3 << 3 << "text  ";

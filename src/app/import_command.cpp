@@ -27,7 +27,7 @@ int dimensionalStandardId(DbConnection& connection, const SqlDialect& dialect,
                           const QString& code) {
     QString wanted = code.trimmed();
     DbRows rows = connection.select(dialect.standardKindByCode(), {wanted});
-    for (const QString prefix : {QStringLiteral("ГОСТ"), QStringLiteral("GOST")}) {
+    for (const QString& prefix : {QStringLiteral("ГОСТ"), QStringLiteral("GOST")}) {
         if (rows.rows == 0 && wanted.startsWith(prefix, Qt::CaseInsensitive))
             rows = connection.select(dialect.standardKindByCode(),
                                      {wanted.mid(prefix.size()).trimmed()});
