@@ -2,6 +2,7 @@
 // pugixml. Only the parts the worksheet needs are inflated: the package and workbook
 // relationships, the workbook, the shared strings and that worksheet.
 #include "import/workbook_formats.h"
+#include "import/xml_runs.h"
 
 #include <QDate>
 #include <charconv>
@@ -321,23 +322,29 @@ std::string workbookPart(Package& package) {
     package.fail(notAWorkbook());
 }
 
-// Reads and parses a part whose root element must be `root`.
-void parsePart(Package& package, const std::string& part, std::string& bytes,
-               pugi::xml_document& doc, const char* root) {
-    package.parse(part, bytes, doc, kTextParse);
-    if (!named(doc.document_element(), root))
+// Parses a large part a run of elements at a time (see xml_runs.h): a worksheet of 100 000 rows
+// parsed whole would take some hundred megabytes of nodes, and touching that much fresh memory
+// costs more than the parsing itself.
+void readRuns(Package& package, const std::string& part, std::string& bytes, const char* root,
+              const char* container, const char* item,
+              const std::function<void(const pugi::xml_node&)>& visit) {
+    const XmlRunsResult result =
+        forEachXmlRun(bytes.data(), bytes.size(), root, container, item, kTextParse, visit);
+    if (result.status == XmlRunsResult::WrongRoot)
         package.damaged(part, QStringLiteral("нет элемента «%1»").arg(QLatin1String(root)));
+    if (result.status == XmlRunsResult::Malformed)
+        package.damaged(part, QStringLiteral("ошибка XML в позиции %1").arg(result.offset));
 }
 
 std::vector<QString> readSharedStrings(Package& package, const std::string& part) {
     std::vector<QString> strings;
     std::string buffer;
-    std::string bytes;
-    pugi::xml_document doc;
-    parsePart(package, part, bytes, doc, "sst");
-    for (pugi::xml_node si = doc.document_element().first_child(); si; si = si.next_sibling())
-        if (named(si, "si"))
-            strings.push_back(stringItemText(si, buffer));
+    std::string bytes = package.read(part);
+    readRuns(package, part, bytes, "sst", "sst", "si", [&](const pugi::xml_node& run) {
+        for (pugi::xml_node si = run.first_child(); si; si = si.next_sibling())
+            if (named(si, "si"))
+                strings.push_back(stringItemText(si, buffer));
+    });
     return strings;
 }
 
@@ -597,16 +604,16 @@ void readRow(SheetContext& context, const pugi::xml_node& row, int& rowNumber, W
 
 void readCells(SheetContext& context, Worksheet& sheet) {
     int rowNumber = 0;
-    std::string bytes;
-    pugi::xml_document doc;
-    parsePart(context.package, context.part, bytes, doc, "worksheet");
-    const pugi::xml_node data = childNamed(doc.document_element(), "sheetData");
+    std::string bytes = context.package.read(context.part);
     // Room for the cells up front rather than by doubling: a cell takes some 30 bytes of XML.
     // Bounded, as a sheet may be mostly formatting; past the bound the table grows as needed.
     sheet.reserve(static_cast<qsizetype>(std::min<size_t>(bytes.size() / 32, size_t(1) << 22)));
-    for (pugi::xml_node row = data.first_child(); row; row = row.next_sibling())
-        if (named(row, "row"))
-            readRow(context, row, rowNumber, sheet);
+    readRuns(context.package, context.part, bytes, "worksheet", "sheetData", "row",
+             [&](const pugi::xml_node& run) {
+                 for (pugi::xml_node row = run.first_child(); row; row = row.next_sibling())
+                     if (named(row, "row"))
+                         readRow(context, row, rowNumber, sheet);
+             });
 }
 } // namespace
 
