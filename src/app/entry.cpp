@@ -3,6 +3,7 @@
 #include "base/command_line.h"
 #include "base/errors.h"
 #include "app/splash.h"
+#include "app/translations.h"
 #include "base/startup_log.h"
 #include "ui/main_form.h"
 
@@ -42,8 +43,9 @@ std::unique_ptr<TStandardsMainForm> startMainWindow(const QStringList& arguments
 
 int runVeltara(int argc, char** argv) {
     QApplication app(argc, argv);
+    // No display name: Qt would add it to every caption ("Veltara — выбор ящика — Veltara").
     QApplication::setApplicationName(QStringLiteral("Veltara"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Veltara"));
+    installRussianTranslations(app);
     std::unique_ptr<TStandardsMainForm> form;
     try {
         form = startMainWindow(QApplication::arguments().mid(1));
@@ -56,6 +58,7 @@ int runVeltara(int argc, char** argv) {
         return 1;
     }
     const int code = app.exec();
+    const int status = code != 0 ? code : form->ExitStatus(); // a picker closed without a pick: 1
     form.reset(); // the API stops before anything else of the window goes
-    return code;
+    return status;
 }

@@ -14,12 +14,14 @@ Hooks& hooks() {
 
 namespace {
 void message(QWidget* parent, QMessageBox::Icon icon, const QString& iconName,
-             const QString& text) {
+             const QString& text, bool selectable = false) {
     if (hooks().message) {
         hooks().message(iconName, text);
         return;
     }
     QMessageBox box(icon, QStringLiteral("Veltara"), text, QMessageBox::Ok, parent);
+    if (selectable)
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     if (!parent)
         box.setWindowFlag(Qt::WindowStaysOnTopHint); // above the splash window at start-up
     box.exec();
@@ -54,12 +56,15 @@ QString getOpenFileName(QWidget* parent, const QString& filter) {
     return QFileDialog::getOpenFileName(parent, QString(), QString(), qtFilter);
 }
 
-void openUrl(const QUrl& url) {
-    if (hooks().openUrl) {
-        hooks().openUrl(url);
-        return;
-    }
-    QDesktopServices::openUrl(url);
+bool openUrl(const QUrl& url) {
+    if (hooks().openUrl)
+        return hooks().openUrl(url);
+    return QDesktopServices::openUrl(url);
+}
+
+void showUnopened(QWidget* parent, const QString& what, const QString& address) {
+    message(parent, QMessageBox::Information, QStringLiteral("information"),
+            what + QStringLiteral("\n") + address, true);
 }
 
 bool startDetached(const QString& program, const QStringList& arguments,
