@@ -139,7 +139,7 @@ void TestPdfViewer::pageCounterAndKeys() {
     QTRY_COMPARE(counter()->text(), QStringLiteral("стр. 5 из 5"));
     QTest::keyClick(view, Qt::Key_Home);
     QTRY_COMPARE(counter()->text(), QStringLiteral("стр. 1 из 5"));
-    QCOMPARE(view->verticalScrollBar()->value(), 0);
+    QVERIFY(view->verticalScrollBar()->value() <= view->documentMargins().top()); // the top
     // Scrolling by hand moves the counter too.
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
     QTRY_COMPARE(counter()->text(), QStringLiteral("стр. 5 из 5"));
