@@ -160,7 +160,10 @@ void TestPdfViewer::fitModesAndZoom() {
         m_document->pagePointSize(0).width() * widthZoom * view->logicalDpiX() / 72.0;
     QVERIFY2(view->viewport()->width() - pagePixels < 20, qPrintable(QString::number(pagePixels)));
 
+    m_viewer->goToPage(2);
     QTest::mouseClick(fitPage, Qt::LeftButton);
+    QCOMPARE(m_viewer->currentPage(), 2); // the page read stays in view at the new size
+    QCOMPARE(counter()->text(), QStringLiteral("стр. 3 из 5"));
     QCOMPARE(m_viewer->zoomMode(), PdfZoomMode::FitPage);
     QVERIFY(fitPage->isChecked() && !fitWidth->isChecked());
     const double pageZoom = view->zoomFactor();
@@ -175,6 +178,7 @@ void TestPdfViewer::fitModesAndZoom() {
     QVERIFY(!fitPage->isChecked() && !fitWidth->isChecked());
     QCOMPARE(view->zoomFactor(), steppedZoom(pageZoom, 1));
     QCOMPARE(zoom()->text(), zoomPercentText(steppedZoom(pageZoom, 1)));
+    QCOMPARE(m_viewer->currentPage(), 2);
     QTest::mouseClick(m_viewer->findChild<QPushButton*>("PdfZoomOut"), Qt::LeftButton);
     QTest::mouseClick(m_viewer->findChild<QPushButton*>("PdfZoomOut"), Qt::LeftButton);
     QCOMPARE(view->zoomFactor(), steppedZoom(pageZoom, -1));

@@ -101,6 +101,7 @@ int PdfViewer::currentPage() const {
 }
 
 void PdfViewer::setZoomMode(PdfZoomMode mode) {
+    const int page = currentPage(); // stays in view at the new size
     m_mode = mode;
     m_view->setHorizontalScrollBarPolicy(mode == PdfZoomMode::Custom ? Qt::ScrollBarAsNeeded
                                                                      : Qt::ScrollBarAlwaysOff);
@@ -108,12 +109,15 @@ void PdfViewer::setZoomMode(PdfZoomMode mode) {
     m_fitPage->setChecked(mode == PdfZoomMode::FitPage);
     refit();
     showZoom();
+    goToPage(page);
 }
 
 void PdfViewer::zoomBy(int steps) {
+    const int page = currentPage();
     const double zoom = steppedZoom(m_view->zoomFactor(), steps);
     setZoomMode(PdfZoomMode::Custom);
     m_view->setZoomFactor(zoom);
+    goToPage(page);
 }
 
 void PdfViewer::goToPage(int page) {
@@ -121,8 +125,14 @@ void PdfViewer::goToPage(int page) {
     if (count < 1)
         return;
     page = std::clamp(page, 0, count - 1);
-    // The zoom goes with the jump: a zoom of 0 would shrink the pages to nothing.
-    m_view->pageNavigator()->jump(page, QPointF(), m_view->zoomFactor());
+    QPdfPageNavigator* navigator = m_view->pageNavigator();
+    // The zoom goes with the jump: a zoom of 0 would shrink the pages to nothing. The view scrolls
+    // only when the page changes, so a jump to the page already current (its top scrolled away,
+    // or a new zoom) goes by way of a neighbour.
+    const qreal zoom = m_view->zoomFactor();
+    if (navigator->currentPage() == page && count > 1)
+        navigator->jump(page == 0 ? 1 : page - 1, QPointF(), zoom);
+    navigator->jump(page, QPointF(), zoom);
     showPage();
 }
 
