@@ -149,8 +149,9 @@ void TestCatalogueBrowser::statusAndNotesOfTheStandard() {
         {"code":"9999-99","title":"Без сведений","is_dimensional":false}]})");
     QVERIFY(!f.form->FStandardInfo->isHidden());
     QCOMPARE(f.form->FStandardStatus->text(), QStringLiteral("не действует с 01.03.2012"));
-    QCOMPARE(f.form->FStandardNotes->text(),
-             QStringLiteral("Таблица размеров ящиков не внесена; её можно импортировать из Excel."));
+    QCOMPARE(
+        f.form->FStandardNotes->text(),
+        QStringLiteral("Таблица размеров ящиков не внесена; её можно импортировать из Excel."));
     QVERIFY(!f.form->FStandardNotes->isHidden());
     f.clickRow(f.rowOf("PDF ГОСТ 9142-2014"));
     QCOMPARE(f.form->FStandardStatus->text(), QStringLiteral("действует"));

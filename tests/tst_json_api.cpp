@@ -11,8 +11,8 @@
 #include <boost/beast/http/write.hpp>
 
 #include "base/errors.h"
-#include "handoff/json_api_server.h"
 #include "box/selected_box_json.h"
+#include "handoff/json_api_server.h"
 
 #include <QMutex>
 #include <QTest>

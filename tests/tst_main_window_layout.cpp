@@ -146,8 +146,7 @@ void TestMainWindowLayout::headerStaysRightAnchored() {
         form->resize(width, 800);
         QTRY_COMPARE(form->FHeaderPanel->width(), width);
         QCOMPARE(form->BSource->geometry(), QRect(width - 20 - sourceWidth, 8, sourceWidth, 32));
-        QCOMPARE(form->BPdf->geometry(),
-                 QRect(form->BSource->x() - 8 - pdfWidth, 8, pdfWidth, 32));
+        QCOMPARE(form->BPdf->geometry(), QRect(form->BSource->x() - 8 - pdfWidth, 8, pdfWidth, 32));
         QCOMPARE(form->BImport->geometry(),
                  QRect(form->BPdf->x() - 8 - importWidth, 8, importWidth, 32));
         QCOMPARE(form->FApiState->geometry(), QRect(width - 320, 48, 300, 20));

@@ -60,8 +60,8 @@ void TestWindowState::damagedFilesGiveTheDefaults_data() {
     QTest::newRow("values out of range")
         << QByteArray(R"({"listWidth":-5,"filter":"7","standardsSort":3,"boxSort":"x",)"
                       R"("standardId":-2})");
-    QTest::newRow("wrong types")
-        << QByteArray(R"({"geometry":5,"listWidth":"wide","filter":1,"standardId":"7"})");
+    QTest::newRow("wrong types") << QByteArray(
+        R"({"geometry":5,"listWidth":"wide","filter":1,"standardId":"7"})");
     QTest::newRow("too large") << QByteArray(100000, ' ') + "{}";
 }
 
@@ -106,7 +106,8 @@ void TestWindowState::windowComesBackAsItWasLeft() {
     QVERIFY(!form->FStandardsSortAscending);
     QCOMPARE(form->FStandardsHeader->text(), QStringLiteral("ГОСТ / Наименование ▼"));
     QCOMPARE(form->FTitle->text(), QStringLiteral("ГОСТ 1111-2000"));
-    QCOMPARE(form->FList->currentItem()->text(), QStringLiteral("▦ ГОСТ 1111-2000 — Ящики для проверки"));
+    QCOMPARE(form->FList->currentItem()->text(),
+             QStringLiteral("▦ ГОСТ 1111-2000 — Ящики для проверки"));
     QCOMPARE(form->FBoxSortField, QStringLiteral("Масса, кг"));
     QVERIFY(!form->FBoxSortAscending);
     QStringList masses;

@@ -1,9 +1,9 @@
 #include "app/entry.h"
 
-#include "base/command_line.h"
-#include "base/errors.h"
 #include "app/splash.h"
 #include "app/translations.h"
+#include "base/command_line.h"
+#include "base/errors.h"
 #include "base/startup_log.h"
 #include "ui/main_form.h"
 

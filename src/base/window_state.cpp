@@ -23,7 +23,8 @@ WindowState readWindowState(const QString& path) {
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxStateBytes)
         return state;
     const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
-    state.geometry = QByteArray::fromBase64(o.value(QLatin1String("geometry")).toString().toLatin1());
+    state.geometry =
+        QByteArray::fromBase64(o.value(QLatin1String("geometry")).toString().toLatin1());
     const int listWidth = o.value(QLatin1String("listWidth")).toInt(0);
     state.listWidth = listWidth > 0 && listWidth < 100000 ? listWidth : 0;
     const QString filter = o.value(QLatin1String("filter")).toString();
@@ -58,8 +59,8 @@ void writeWindowState(const QString& path, const WindowState& state) {
         o.insert(QLatin1String("standardCode"), state.standardCode);
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(o).toJson()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(o).toJson()) < 0 ||
+        !file.commit())
         throw FileError(QStringLiteral("Не удалось сохранить состояние окна в %1: %2")
                             .arg(path, file.errorString()));
 }

@@ -1,7 +1,6 @@
 #include "documents/pdf_viewer.h"
 
 #include <QGuiApplication>
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +12,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace {
 QPushButton* toolButton(QWidget* parent, const char* name, const QString& text,

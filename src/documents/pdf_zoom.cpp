@@ -15,9 +15,10 @@ double fitZoom(const QSizeF& pagePoints, const QSize& room, double pixelsPerPoin
         pixelsPerPoint <= 0 || room.width() <= 0 || room.height() <= 0)
         return 1.0;
     const double width = room.width() / (pagePoints.width() * pixelsPerPoint);
-    const double zoom = mode == PdfZoomMode::FitWidth
-                            ? width
-                            : std::min(width, room.height() / (pagePoints.height() * pixelsPerPoint));
+    const double zoom =
+        mode == PdfZoomMode::FitWidth
+            ? width
+            : std::min(width, room.height() / (pagePoints.height() * pixelsPerPoint));
     return std::clamp(zoom, kMinZoom, kMaxZoom);
 }
 

@@ -430,10 +430,9 @@ bool ipv6Missing(const beast::error_code& ec) {
 
 HttpServerError bindError(const char* address, quint16 port, const beast::error_code& ec) {
     namespace errc = boost::system::errc;
-    const QString what =
-        QStringLiteral("JSON API не может принимать запросы на порту %1 (%2)")
-            .arg(port)
-            .arg(QString::fromLatin1(address));
+    const QString what = QStringLiteral("JSON API не может принимать запросы на порту %1 (%2)")
+                             .arg(port)
+                             .arg(QString::fromLatin1(address));
     // The usual cause is a second copy of the program: say so in the user's language.
     if (ec == errc::address_in_use)
         return HttpServerError(what + QStringLiteral(": порт занят другой программой, например "

@@ -1,6 +1,6 @@
 // The window's controls, created in one fixed order with their geometry, colours and texts.
-#include "ui/boxes_model.h"
 #include "db/db_query.h"
+#include "ui/boxes_model.h"
 #include "ui/elided_label.h"
 #include "ui/main_form.h"
 #include "ui/standards_list_box.h"
@@ -9,8 +9,8 @@
 #include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -316,8 +316,8 @@ void TStandardsMainForm::updateMinimumWidth() {
                                 title.horizontalAdvance(QStringLiteral("ГОСТ Р 00000-0000")));
     const int buttons = 20 + BSource->width() + 8 + BPdf->width() + 8 + BImport->width();
     const int header = FTitle->x() + titleWidth + 16 + buttons;
-    const int body = FListPanel->minimumWidth() + FMainSplitter->handleWidth() +
-                     FContent->minimumWidth();
+    const int body =
+        FListPanel->minimumWidth() + FMainSplitter->handleWidth() + FContent->minimumWidth();
     setMinimumWidth(qMax(header, body));
 }
 

@@ -13,8 +13,8 @@ Hooks& hooks() {
 }
 
 namespace {
-void message(QWidget* parent, QMessageBox::Icon icon, const QString& iconName,
-             const QString& text, bool selectable = false) {
+void message(QWidget* parent, QMessageBox::Icon icon, const QString& iconName, const QString& text,
+             bool selectable = false) {
     if (hooks().message) {
         hooks().message(iconName, text);
         return;

@@ -3,9 +3,9 @@
 #include "base/startup_log.h"
 #include "db/db_connection.h"
 #include "db/sql_dialect.h"
-#include "ui/dialogs.h"
 #include "documents/pdf_store.h"
 #include "documents/source_link.h"
+#include "ui/dialogs.h"
 #include "ui/main_form.h"
 
 #include <QDir>
@@ -102,8 +102,9 @@ void TStandardsMainForm::DocumentHintClick() {
     }
     const QString file = resolveStoredPdfPath(FCurrentPdfPath);
     if (QFileInfo(file).isFile() && !Dialogs::openUrl(QUrl::fromLocalFile(file)))
-        Dialogs::showUnopened(this, QStringLiteral("Не удалось открыть документ в программе "
-                                                   "просмотра PDF:"),
+        Dialogs::showUnopened(this,
+                              QStringLiteral("Не удалось открыть документ в программе "
+                                             "просмотра PDF:"),
                               QDir::toNativeSeparators(file));
 }
 

@@ -4,14 +4,14 @@
 #include "base/command_line.h"
 #include "base/errors.h"
 #include "base/startup_log.h"
+#include "box/selected_box_json.h"
 #include "db/catalog_bootstrap.h"
 #include "db/db_connection.h"
 #include "db/db_query.h"
 #include "db/seed_loader.h"
 #include "db/sql_dialect.h"
-#include "ui/dialogs.h"
 #include "handoff/json_api_server.h"
-#include "box/selected_box_json.h"
+#include "ui/dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
