@@ -35,7 +35,7 @@ void TestImportWindow::importReloadsTheGridKeepingSearchAndSort() {
     QCOMPARE(f.messages, QStringList{"information: Импортировано строк: 3"});
     QCOMPARE(f.gridColumn("Номер"),
              (QStringList{"10", "1", "12", "11", "1а"})); // search and order kept
-    QCOMPARE(f.gridColumn("Объем, дм3")[3], QStringLiteral("9"));
+    QCOMPARE(f.gridColumn("Объем, дм3")[3], QStringLiteral("9.0")); // renewed, one decimal
     QCOMPARE(f.gridColumn("Длина, мм").size(), 5);
 
     // The same sheet again adds nothing.
