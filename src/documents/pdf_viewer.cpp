@@ -21,6 +21,7 @@ QPushButton* toolButton(QWidget* parent, const char* name, const QString& text,
     b->setObjectName(QLatin1String(name));
     b->setToolTip(tip);
     b->setFocusPolicy(Qt::NoFocus); // the keys stay with the pages
+    b->setMinimumSize(b->sizeHint().width() + 12, 26);
     return b;
 }
 
@@ -54,7 +55,7 @@ PdfViewer::PdfViewer(QPdfDocument* document, QWidget* parent)
     auto* zoomIn = toolButton(strip, "PdfZoomIn", QStringLiteral("+"),
                               QStringLiteral("Увеличить (Ctrl+плюс, Ctrl+колесо)"));
     for (QPushButton* b : {zoomOut, zoomIn})
-        b->setFixedWidth(b->sizeHint().height() + 8);
+        b->setFixedWidth(32);
     m_zoom = new QLabel(strip);
     m_zoom->setObjectName(QStringLiteral("PdfZoom"));
     m_zoom->setMinimumWidth(m_zoom->fontMetrics().horizontalAdvance(QStringLiteral("800 %")) + 8);
