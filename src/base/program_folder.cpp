@@ -23,7 +23,3 @@ void setProgramFolderOverride(const QString& folder) {
 QString programPath(const QString& relative) {
     return QDir(programFolder()).filePath(relative);
 }
-
-QString windowStatePath() {
-    return programPath(QStringLiteral("window-state.json"));
-}

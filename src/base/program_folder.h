@@ -9,7 +9,3 @@ void setProgramFolderOverride(const QString& folder);
 
 // The program folder joined with a relative name written with forward slashes.
 QString programPath(const QString& relative);
-
-// The small file in which the window remembers where the user left off (size and place, list
-// width, filter, sort orders, last standard). It is no part of the catalogue.
-QString windowStatePath();

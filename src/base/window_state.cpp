@@ -1,6 +1,7 @@
 #include "base/window_state.h"
 
 #include "base/errors.h"
+#include "base/program_folder.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -16,6 +17,10 @@ int direction(const QJsonValue& v) {
     return d == 1 || d == -1 ? d : 0;
 }
 } // namespace
+
+QString windowStatePath() {
+    return programPath(QStringLiteral("window-state.json"));
+}
 
 WindowState readWindowState(const QString& path) {
     WindowState state;

@@ -16,6 +16,10 @@ struct WindowState {
     QString standardCode;  // ...and its code, so a renumbered catalogue is not misread
 };
 
+// The file: one the program writes, never part of the catalogue. Every reader and writer of the
+// state takes its path from here.
+QString windowStatePath();
+
 // A missing, unreadable or damaged file gives the unknown state; values out of range are dropped.
 WindowState readWindowState(const QString& path);
 

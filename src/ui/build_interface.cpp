@@ -323,8 +323,7 @@ void TStandardsMainForm::updateMinimumWidth() {
 
 void TStandardsMainForm::bindEvents() {
     const auto on = [this](auto* sender, auto signal, auto operation) {
-        connect(sender, signal, this,
-                [this, operation] { handle([operation] { operation(); }); });
+        connect(sender, signal, this, [this, operation] { handle([operation] { operation(); }); });
     };
     on(FSearch, &QLineEdit::textChanged, [this] { LoadStandards(); });
     for (QPushButton* b : {BAll, BDimensional, BDocuments})

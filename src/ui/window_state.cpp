@@ -1,6 +1,5 @@
 // Where the user left off: restored at start, saved when the window closes.
 #include "base/window_state.h"
-#include "base/program_folder.h"
 #include "ui/main_form.h"
 #include "ui/standards_list_box.h"
 
