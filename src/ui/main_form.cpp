@@ -146,9 +146,6 @@ void TStandardsMainForm::handle(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& e) {
-        QString message = describeFailure(e).message;
-        if (!message.isEmpty() && message.back() > QChar(u'.'))
-            message += u'.';
-        Dialogs::showError(this, message);
+        Dialogs::showError(this, failureSentence(describeFailure(e).message));
     }
 }
