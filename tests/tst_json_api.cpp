@@ -11,8 +11,9 @@
 #include <boost/beast/http/write.hpp>
 
 #include "base/errors.h"
-#include "handoff/json_api_server.h"
 #include "box/selected_box_json.h"
+#include "db/db_backend.h"
+#include "handoff/json_api_server.h"
 
 #include <QMutex>
 #include <QTest>
@@ -310,7 +311,7 @@ void TestJsonApi::answers() {
 
 void TestJsonApi::healthNamesTheBackend() {
     QCOMPARE(healthBody(QStringLiteral("SQLite")), kHealth);
-    QCOMPARE(healthBody(QStringLiteral("MSSQL")),
+    QCOMPARE(healthBody(backendTexts(DbBackend::SqlServer).healthDatabase),
              QByteArray(R"({"status":"ok","database":"MSSQL Server"})"));
 }
 

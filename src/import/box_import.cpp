@@ -77,6 +77,7 @@ int importBoxes(DbConnection& connection, const SqlDialect& dialect, int standar
     const int total = std::max(0, lastRow - 1);
     int imported = 0;
     DbTransaction transaction(connection);
+    dialect.beginBoxMerge(connection, standardId); // one import per standard at a time
     if (progress)
         progress(0, total);
     for (int row = 2; row <= lastRow; ++row) {

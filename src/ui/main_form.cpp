@@ -4,14 +4,16 @@
 #include "base/command_line.h"
 #include "base/errors.h"
 #include "base/startup_log.h"
+#include "box/selected_box_json.h"
 #include "db/catalog_bootstrap.h"
+#include "db/catalogue_watcher.h"
+#include "db/db_backend.h"
 #include "db/db_connection.h"
 #include "db/db_query.h"
 #include "db/seed_loader.h"
 #include "db/sql_dialect.h"
-#include "ui/dialogs.h"
 #include "handoff/json_api_server.h"
-#include "box/selected_box_json.h"
+#include "ui/dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,12 +57,11 @@ TStandardsMainForm::TStandardsMainForm(QWidget* owner, std::optional<QStringList
     BuildInterface();
     StartupLog::append(QStringLiteral("Интерфейс создан"));
 
-    const QString backend =
-        FSettings.usesSqlServer() ? QStringLiteral("MSSQL") : QStringLiteral("SQLite");
+    const BackendTexts backend = backendTexts(backendOf(FSettings));
     try {
-        StartupLog::append(QStringLiteral("Подключение к ") + backend);
+        StartupLog::append(backend.connectingLine);
         ConnectDatabase();
-        StartupLog::append(backend + QStringLiteral(" подключен"));
+        StartupLog::append(backend.connectedLine);
         if (!FPickerMode)
             LoadIntegrations();
         LoadStandards();
@@ -79,6 +80,7 @@ TStandardsMainForm::TStandardsMainForm(QWidget* owner, std::optional<QStringList
 }
 
 TStandardsMainForm::~TStandardsMainForm() {
+    FCatalogueWatcher.reset();
     // No request may be served while the window is torn down.
     if (FHttp)
         FHttp->stop();
@@ -106,11 +108,13 @@ void TStandardsMainForm::ConnectDatabase() {
     FBoxesSource->setQuery(FBoxesQuery);
     connect(FBoxesQuery, &DbQuery::dataChanged, this,
             [this] { handle([this] { UpdateSelectedBox(); }); });
+    WatchCatalogue();
 }
 
 void TStandardsMainForm::StartJsonApi() {
-    FHttp = std::make_unique<JsonApiServer>([this] { return SelectedJson(); },
-                                            healthBody(FConnection->backendName()));
+    FHttp = std::make_unique<JsonApiServer>(
+        [this] { return SelectedJson(); },
+        healthBody(backendTexts(FConnection->backend()).healthDatabase));
     FHttp->start(s_apiPort);
     FApiState->setText(QStringLiteral("JSON API: http://127.0.0.1:%1").arg(FHttp->port()));
 }

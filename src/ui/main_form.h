@@ -18,6 +18,7 @@ struct SelectedBox;
 class DbQuery;
 class JsonApiServer;
 class BoxesModel;
+class CatalogueWatcher;
 class SqlDialect;
 class StandardsListBox;
 class QLabel;
@@ -88,6 +89,11 @@ public:
 
     // Spreadsheet import (form_import.cpp).
     void ImportExcel();
+
+    // Changes made by other desktops on a shared catalogue (form_live_refresh.cpp).
+    void WatchCatalogue();
+    void CatalogueChanged(const QString& what, int standardId);
+    std::unique_ptr<CatalogueWatcher> FCatalogueWatcher;
 
     // State (fields keep the names the rest of the documentation uses).
     std::unique_ptr<DbConnection> FConnection;
