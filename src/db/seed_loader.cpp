@@ -24,7 +24,7 @@ QByteArray readFile(const QString& path, const QString& shownName) {
     if (file.size() > kSeedFileMaxBytes)
         throw FileError(QStringLiteral("Файл %1 слишком велик: %2 МБ при пределе %3 МБ")
                             .arg(QDir::toNativeSeparators(path))
-                            .arg(file.size() / (1024 * 1024))
+                            .arg((file.size() + 1024 * 1024 - 1) / (1024 * 1024))
                             .arg(kSeedFileMaxBytes / (1024 * 1024)));
     return file.readAll();
 }
