@@ -92,8 +92,11 @@ public:
     explicit ReadOnlyFile(const QString& file) : m_file(file) {
         const QByteArray name = QDir::toNativeSeparators(file).toUtf8();
         const int rc = sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
-        if (rc != SQLITE_OK)
-            fail(rc);
+        if (rc != SQLITE_OK) {
+            const DatabaseError error = failure(rc);
+            sqlite3_close(m_db);
+            throw error;
+        }
         sqlite3_busy_timeout(m_db, 5000);
     }
     ~ReadOnlyFile() { sqlite3_close(m_db); }
@@ -127,7 +130,9 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(int rc) {
+    [[noreturn]] void fail(int rc) { throw failure(rc); }
+
+    DatabaseError failure(int rc) const {
         const QString library = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
         const QString file = QDir::toNativeSeparators(m_file);
         QString text;
@@ -145,7 +150,7 @@ private:
         default:
             text = QStringLiteral("Не удалось прочитать файл справочника «%1»");
         }
-        throw DatabaseError(text.arg(file) + QStringLiteral(": ") + library);
+        return DatabaseError(text.arg(file) + QStringLiteral(": ") + library);
     }
 
     QString m_file;
