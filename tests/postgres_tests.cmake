@@ -29,7 +29,7 @@ endforeach()
 
 # What only PostgreSQL does: a server that goes away and comes back, changes pushed to other
 # desktops. It starts a second server of its own, which it stops and starts again.
-veltara_test(tst_postgres PkgConfig::XLSXWRITER)
+veltara_test(tst_postgres PkgConfig::XLSXWRITER Qt6::Network)
 set_tests_properties(tst_postgres PROPERTIES
     ENVIRONMENT "${VELTARA_TEST_ENV};VELTARA_TEST_POSTGRES=${VELTARA_PG_DIR};VELTARA_PG_SCRIPT=${VELTARA_PG_SCRIPT}"
     FIXTURES_REQUIRED postgres)

@@ -9,6 +9,7 @@
 #include "test_support.h"
 #include "ui/dialogs.h"
 #include "ui/main_form.h"
+#include "ui/standards_list_box.h"
 
 #include <QDir>
 #include <QSqlDatabase>

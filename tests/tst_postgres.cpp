@@ -2,9 +2,13 @@
 // once, and a server that goes away gives a clear message without freezing the window, and is
 // used again when it is back. Runs against the test server of make test, and a second server of
 // its own that it stops and starts.
+#include "base/errors.h"
+#include "box/box_blank.h"
 #include "browser_fixture.h"
 #include "db/db_connection.h"
+#include "db/db_query.h"
 #include "db/sql_dialect.h"
+#include "import/box_import.h"
 #include "tst_import_support.h"
 
 #include <QBuffer>
@@ -14,6 +18,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QPushButton>
 #include <QTcpServer>
 
 namespace {
@@ -143,6 +148,29 @@ void TestPostgres::serverGoneThenBack() {
         QCOMPARE(b.messages.size(), 1);
         QCOMPARE(b.form->FList->count(), 7);
         b.clickRow(b.rowOf("▦ ГОСТ 1111-2000"));
+        QCOMPARE(b.gridColumn("Номер").size(), 5);
+
+        // A server lost in the middle of an import: the import fails as a whole and says so.
+        Worksheet sheet;
+        const QStringList header{"Номер", "Длина", "Ширина", "Высота"};
+        for (int c = 0; c < header.size(); ++c)
+            sheet.setCell(1, c + 1, CellValue::fromText(header[c]));
+        for (int r = 2; r <= 2001; ++r)
+            for (int c = 1; c <= 4; ++c)
+                sheet.setCell(r, c, CellValue::fromNumber(r));
+        try {
+            importBoxes(*b.form->FConnection, *b.form->FDialect, b.form->FCurrentStandardId, sheet,
+                        [&](int done, int) {
+                            if (done >= 1000 && done < 1300)
+                                serverScript("pause", server);
+                        });
+            QFAIL("the import went on without its server");
+        } catch (const DatabaseError& e) {
+            QVERIFY2(e.message().contains("прервалась, изменения не сохранены"),
+                     qPrintable(e.message()));
+        }
+        serverScript("resume", server);
+        b.form->LoadBoxes();
         QCOMPARE(b.gridColumn("Номер").size(), 5);
     }
     serverScript("stop", server);

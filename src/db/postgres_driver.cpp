@@ -145,9 +145,8 @@ public:
     bool connected() const override { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
 
     int execBatch(const QString& sql) override {
-        ready();
-        const PgResult r(PQexec(m_conn, sql.toUtf8().constData()));
-        check(r.r);
+        const QByteArray text = sql.toUtf8();
+        const PgResult r(attempt([&] { return PQexec(m_conn, text.constData()); }));
         return affected(r.r);
     }
 
@@ -178,15 +177,24 @@ public:
     }
 
     void commit() override {
+        // Still inside the transaction while COMMIT runs: a connection lost now is reported as
+        // lost work, never retried on a new connection.
+        try {
+            execBatch(QStringLiteral("COMMIT"));
+        } catch (...) {
+            m_inTransaction = false;
+            throw;
+        }
         m_inTransaction = false;
-        execBatch(QStringLiteral("COMMIT"));
     }
 
     void rollback() override {
         m_inTransaction = false;
         // A lost connection has ended the transaction on the server already.
-        if (connected())
-            execBatch(QStringLiteral("ROLLBACK"));
+        if (!connected())
+            return;
+        const PgResult r(PQexec(m_conn, "ROLLBACK"));
+        check(r.r);
     }
 
     void listen(const QString& channel) override {
@@ -308,7 +316,6 @@ private:
     }
 
     PGresult* run(const QString& sql, const QVariantList& values) {
-        ready();
         std::vector<Parameter> params;
         params.reserve(static_cast<size_t>(values.size()));
         QByteArray key = sql.toUtf8();
@@ -317,29 +324,45 @@ private:
             params.push_back(parameterOf(v));
             key.append(QByteArray::number(params.back().type)).append(',');
         }
-        QByteArray& name = m_prepared[key];
-        if (name.isEmpty()) {
-            std::vector<Oid> types;
-            for (const Parameter& p : params)
-                types.push_back(p.type);
-            const QByteArray candidate = "veltara_" + QByteArray::number(++m_statementNumber);
-            const PgResult prepared(PQprepare(m_conn, candidate.constData(),
-                                              numberedMarkers(sql).constData(),
-                                              static_cast<int>(types.size()), types.data()));
-            if (PQresultStatus(prepared.r) != PGRES_COMMAND_OK) {
-                m_prepared.remove(key);
-                check(prepared.r);
-            }
-            name = candidate;
-        }
         std::vector<const char*> texts;
         std::vector<int> lengths;
         for (const Parameter& p : params) {
             texts.push_back(p.null ? nullptr : p.text.constData());
             lengths.push_back(static_cast<int>(p.text.size()));
         }
-        PGresult* r = PQexecPrepared(m_conn, name.constData(), static_cast<int>(params.size()),
-                                     texts.data(), lengths.data(), nullptr, 0);
+        return attempt([&]() -> PGresult* {
+            QByteArray name = m_prepared.value(key);
+            if (name.isEmpty()) {
+                std::vector<Oid> types;
+                for (const Parameter& p : params)
+                    types.push_back(p.type);
+                name = "veltara_" + QByteArray::number(++m_statementNumber);
+                PGresult* prepared =
+                    PQprepare(m_conn, name.constData(), numberedMarkers(sql).constData(),
+                              static_cast<int>(types.size()), types.data());
+                if (PQresultStatus(prepared) != PGRES_COMMAND_OK)
+                    return prepared;
+                PQclear(prepared);
+                m_prepared.insert(key, name);
+            }
+            return PQexecPrepared(m_conn, name.constData(), static_cast<int>(params.size()),
+                                  texts.data(), lengths.data(), nullptr, 0);
+        });
+    }
+
+    // Runs a statement; when it finds that the server closed the connection while it was idle,
+    // and no transaction was under way, connects again and runs it once more. Every statement
+    // the program runs outside a transaction may run twice (reads, the PDF path, notices).
+    template <typename Send> PGresult* attempt(Send&& send) {
+        ready();
+        PGresult* r = send();
+        const ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK &&
+            PQstatus(m_conn) != CONNECTION_OK && !m_inTransaction) {
+            PQclear(r);
+            connect(); // raises "Нет связи с сервером" while the server is away
+            r = send();
+        }
         try {
             check(r);
         } catch (...) {
