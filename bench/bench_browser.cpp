@@ -255,9 +255,6 @@ void measureKeystrokes(TStandardsMainForm& form, const char* prefix, const SqlDi
     }
 }
 
-void print(const char* name, double value) {
-    std::printf("%s %.3f\n", name, value);
-}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -267,6 +264,8 @@ int main(int argc, char** argv) {
     QDir().mkpath(dir.filePath("sql"));
     QFile::copy(QStringLiteral(VELTARA_SQL_DIR "/schema.sqlite.sql"),
                 dir.filePath("sql/schema.sqlite.sql"));
+    QFile::copy(QStringLiteral(VELTARA_SQL_DIR "/schema.postgres.sql"),
+                dir.filePath("sql/schema.postgres.sql"));
     fillCatalogue(dir.path());
     Dialogs::hooks().message = [](const QString&, const QString& text) {
         std::fprintf(stderr, "%s\n", qPrintable(text));

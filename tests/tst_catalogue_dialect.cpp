@@ -182,7 +182,12 @@ void TestCatalogueDialect::codesInNaturalOrder() {
     QStringList descending = ascending;
     std::reverse(descending.begin(), descending.end());
     QCOMPARE(standardCodes(*m_db, m_dialect, "", false, 0), descending);
+    // The key itself, as the program computes it and as the backend's own function does.
     QCOMPARE(naturalSortKey(QStringLiteral("ГОСТ 007-89 ")), QStringLiteral("гост 0017-00289"));
+    for (const char* code : {"ГОСТ 007-89 ", "Р 52901-2007", "000", "ΣΊ 1.02", "x0010y"})
+        QCOMPARE(m_db->execSqlScalar("SELECT veltara_natural_key(?)", {QString::fromUtf8(code)})
+                     .toString(),
+                 naturalSortKey(QString::fromUtf8(code)));
 }
 
 // Every sort column in both directions and a set of searches give the same rows in the same

@@ -278,6 +278,9 @@ private:
                                                "%2; справочнику нужна кодировка UTF8")
                                     .arg(serverText(), encoding));
         }
+        // The server's notices ("already exists, skipping" of the schema script) are no news.
+        PQsetNoticeProcessor(
+            conn, [](void*, const char*) {}, nullptr);
         if (m_conn)
             PQfinish(m_conn);
         m_conn = conn;

@@ -2,7 +2,9 @@
 
 #include <QChar>
 #include <QDateTime>
+#include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <sqlite3.h>
 #include <string>
@@ -260,14 +262,52 @@ int caseInsensitiveCollation(void*, int alen, const void* a, int blen, const voi
     return 0;
 }
 
-// Sort key of a standard's code (see naturalSortKey in sqlite_functions.h).
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Sort key of a standard's code (see naturalSortKey in sqlite_functions.h), made on the UTF-8
+// bytes directly: it runs for every row of the standards list at every keystroke.
 void naturalKeyFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    const auto* s = sqlite3_value_text(argv[0]);
-    const QByteArray key = naturalSortKey(s ? QString::fromUtf8(reinterpret_cast<const char*>(s),
-                                                                sqlite3_value_bytes(argv[0]))
-                                            : QString())
-                               .toUtf8();
-    sqlite3_result_text(ctx, key.constData(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    const unsigned char* p = sqlite3_value_text(argv[0]);
+    int len = p ? sqlite3_value_bytes(argv[0]) : 0;
+    while (len > 0 && p[len - 1] == ' ')
+        --len;
+    thread_local std::string key;
+    key.clear();
+    const unsigned char* end = p + len;
+    while (p < end) {
+        if (*p >= '0' && *p <= '9') {
+            const unsigned char* q = p;
+            while (q < end && *q >= '0' && *q <= '9')
+                ++q;
+            while (p < q && *p == '0')
+                ++p;
+            const auto digits = static_cast<int>(std::min<ptrdiff_t>(q - p, 999));
+            key += static_cast<char>('0' + digits / 100);
+            key += static_cast<char>('0' + digits / 10 % 10);
+            key += static_cast<char>('0' + digits % 10);
+            key.append(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
+            p = q;
+            continue;
+        }
+        appendUtf8(key, fold(nextCodePoint(p, end)));
+    }
+    sqlite3_result_text(ctx, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
 }
 
 } // namespace
