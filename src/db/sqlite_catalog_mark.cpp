@@ -169,11 +169,15 @@ void requireSqliteCatalogFile(const QString& file) {
 }
 
 void claimSqliteCatalog(DbConnection& connection, const QString& file) {
+    const auto rows = [&](const QString& sql) { return connection.select(sql); };
+    // A marked catalogue needs no write at all (it may be a read-only file).
+    if (kindOf(inspect(rows)) == FileKind::Marked)
+        return;
     DbTransaction transaction(connection);
-    const Inspection i = inspect([&](const QString& sql) { return connection.select(sql); });
+    const Inspection i = inspect(rows);
     switch (kindOf(i)) {
     case FileKind::Marked:
-        return; // nothing to write: the transaction ends unchanged
+        return; // another first start marked it meanwhile
     case FileKind::Foreign:
         refuse(file, i);
     case FileKind::Empty:
