@@ -38,6 +38,14 @@ struct Parameter {
 Parameter parameterOf(const QVariant& value) {
     const QVariant v = bindableValue(value);
     Parameter p;
+    if (v.isNull()) { // NULL, typed as a number when the caller says so
+        p.null = true;
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+            p.type = kFloat8;
+        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+            p.type = kInt8;
+        return p;
+    }
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:

@@ -40,6 +40,26 @@ const Tables& earlierCatalogTables() {
     return tables;
 }
 
+// Tables that unmarked catalogues of the versions just before the mark may hold as well.
+const Tables& laterUnmarkedTables() {
+    static const Tables tables{
+        {QStringLiteral("boardgrades"),
+         lowered({"Grade", "GradeClass", "Flute", "EctKnM", "BurstMpa", "Source"})},
+    };
+    return tables;
+}
+
+bool earlierCatalog(const Tables& tables) {
+    for (auto it = earlierCatalogTables().begin(); it != earlierCatalogTables().end(); ++it)
+        if (tables.value(it.key()) != it.value())
+            return false;
+    for (auto it = tables.begin(); it != tables.end(); ++it)
+        if (!earlierCatalogTables().contains(it.key()) &&
+            laterUnmarkedTables().value(it.key()) != it.value())
+            return false;
+    return true;
+}
+
 FileKind kindOf(const Inspection& i) {
     if (i.applicationId == kCatalogApplicationId)
         return FileKind::Marked;
@@ -47,7 +67,7 @@ FileKind kindOf(const Inspection& i) {
         return FileKind::Foreign;
     if (i.objects == 0)
         return FileKind::Empty;
-    return i.tables == earlierCatalogTables() ? FileKind::EarlierCatalog : FileKind::Foreign;
+    return earlierCatalog(i.tables) ? FileKind::EarlierCatalog : FileKind::Foreign;
 }
 
 [[noreturn]] void refuse(const QString& file, const Inspection& i) {

@@ -191,6 +191,12 @@ private:
     void bind(sqlite3_stmt* st, int index, const QVariant& value) {
         const QVariant v = bindableValue(value);
         int rc = SQLITE_OK;
+        if (v.isNull()) { // a typed NULL too, never 0
+            rc = sqlite3_bind_null(st, index);
+            if (rc != SQLITE_OK)
+                fail(rc);
+            return;
+        }
         switch (v.typeId()) {
         case QMetaType::Int:
         case QMetaType::UInt:

@@ -260,6 +260,13 @@ void TStandardsMainForm::BuildInterface() {
     anchors->add(BPdf, 240);
     anchors->add(BImport, 370);
     anchors->limitWidth(FSubtitle, 330);
+    // What the box must carry: the fit search in the header (any standard), the strength panel
+    // and the pallet view of the current box beside the view buttons.
+    BFitBox = button(FHeaderPanel, "BFitBox", QStringLiteral("Подобрать ящик"), {0, 8, 130, 32});
+    anchors->add(BFitBox, 508);
+    BStrength =
+        button(FViewToolbar, "BStrength", QStringLiteral("Прочность штабеля"), {262, 8, 150, 28});
+    BPallet = button(FViewToolbar, "BPallet", QStringLiteral("Паллета"), {418, 8, 110, 28});
 
     bindEvents();
 }
@@ -290,6 +297,9 @@ void TStandardsMainForm::bindEvents() {
     on(BSource, &QPushButton::clicked, [this] { OpenSource(); });
     on(BPdf, &QPushButton::clicked, [this] { AttachPdf(); });
     on(BImport, &QPushButton::clicked, [this] { ImportExcel(); });
+    on(BFitBox, &QPushButton::clicked, [this] { ShowFitDialog(); });
+    on(BStrength, &QPushButton::clicked, [this] { ShowStrengthPanel(); });
+    on(BPallet, &QPushButton::clicked, [this] { ShowPalletView(); });
     FPdfPanel->installEventFilter(this);
     FDocumentHint->installEventFilter(this);
 }

@@ -13,6 +13,7 @@
 #include "db/seed_loader.h"
 #include "db/sql_dialect.h"
 #include "handoff/json_api_server.h"
+#include "handoff/load_routes.h"
 #include "ui/dialogs.h"
 
 #include <QCoreApplication>
@@ -109,12 +110,14 @@ void TStandardsMainForm::ConnectDatabase() {
     connect(FBoxesQuery, &DbQuery::dataChanged, this,
             [this] { handle([this] { UpdateSelectedBox(); }); });
     WatchCatalogue();
+    LoadCatalogForLoad();
 }
 
 void TStandardsMainForm::StartJsonApi() {
     FHttp = std::make_unique<JsonApiServer>(
         [this] { return SelectedJson(); },
         healthBody(backendTexts(FConnection->backend()).healthDatabase));
+    addLoadRoutes(*FHttp, FLoadSnapshot);
     FHttp->start(s_apiPort);
     FApiState->setText(QStringLiteral("JSON API: http://127.0.0.1:%1").arg(FHttp->port()));
 }
@@ -133,9 +136,6 @@ void TStandardsMainForm::handle(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& e) {
-        QString message = describeFailure(e).message;
-        if (!message.isEmpty() && message.back() > QChar(u'.'))
-            message += u'.';
-        Dialogs::showError(this, message);
+        Dialogs::showError(this, failureSentence(describeFailure(e).message));
     }
 }

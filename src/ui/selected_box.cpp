@@ -32,6 +32,7 @@ void TStandardsMainForm::UpdateSelectedBox() {
         FBlank->adjustSize();
         BSelectBox->setEnabled(false);
         UpdateIntegrationButtons();
+        UpdateLoadSelection();
         return;
     }
     const SelectedBox box = CurrentBox();
@@ -43,6 +44,7 @@ void TStandardsMainForm::UpdateSelectedBox() {
     BSelectBox->setVisible(FPickerMode && FCurrentIsDimensional);
     BSelectBox->setEnabled(SelectedJson() != kEmptySelectedJson);
     UpdateIntegrationButtons();
+    UpdateLoadSelection();
 }
 
 QByteArray TStandardsMainForm::BuildSelectedBoxJson() const {
