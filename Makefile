@@ -9,6 +9,8 @@ PACKAGES := build-essential cmake pkg-config ninja-build qt6-base-dev qt6-pdf-de
 	libpugixml-dev libsqlite3-dev fonts-dejavu-core
 # Qt's own Russian texts for its standard dialogs (qtbase_ru.qm).
 PACKAGES += qt6-translations-l10n
+# PostgreSQL: the client library the program links, and the server the tests start for themselves.
+PACKAGES += libpq-dev postgresql
 # Writers of the workbooks the import tests make (Debian's python: /usr/bin/python3).
 PACKAGES += python3-openpyxl python3-xlwt
 # What only the benchmarks need.

@@ -3,12 +3,13 @@
 // and the time to build one selected-box document.
 #include "base/program_folder.h"
 #include "base/settings.h"
+#include "box/selected_box_json.h"
 #include "db/catalog_bootstrap.h"
 #include "db/db_connection.h"
 #include "db/db_query.h"
 #include "db/sql_dialect.h"
+#include "db/sql_parameters.h"
 #include "db/sqlite_functions.h"
-#include "box/selected_box_json.h"
 #include "ui/dialogs.h"
 #include "ui/main_form.h"
 #include "ui/standards_list_box.h"
@@ -18,10 +19,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <vector>
 
@@ -119,30 +123,90 @@ double bareQueryMs(const QString& file, const QString& sql, const QList<QVariant
     return ms;
 }
 
-void print(const char* name, double value) {
-    std::printf("%s %.3f\n", name, value);
+// ":name" markers numbered by name in the order of first use (?1 or $1 for the first name), so
+// the values are given once per name.
+QString numberedByName(const QString& sql, const QString& marker) {
+    QString text = sql;
+    QStringList names;
+    for (const QString& n : toPositionalSql(sql).names)
+        if (!names.contains(n))
+            names << n;
+    for (int i = 0; i < names.size(); ++i)
+        text.replace(
+            QRegularExpression(":" + names[i] + "\\b", QRegularExpression::CaseInsensitiveOption),
+            marker + QString::number(i + 1));
+    return text;
 }
-} // namespace
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    setProgramFolderOverride(dir.path());
-    QDir().mkpath(dir.filePath("sql"));
-    QFile::copy(QStringLiteral(VELTARA_SQL_DIR "/schema.sqlite.sql"),
-                dir.filePath("sql/schema.sqlite.sql"));
-    fillCatalogue(dir.path());
-    Dialogs::hooks().message = [](const QString&, const QString& text) {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-    };
-    TStandardsMainForm::s_apiPort = 0;
-    TStandardsMainForm form(nullptr, QStringList{});
-    form.show();
-    const QString file = dir.filePath("data/Veltara.db");
-    const SqlDialect dialect(DbBackend::Sqlite);
-    const int runs = 15;
+// The same statement alone through libpq: sent with its values, every value read.
+double barePostgresMs(const QString& socketFolder, const QString& database, const QString& sql,
+                      const QList<QVariant>& values, int runs) {
+    const QByteArray conninfo = QStringLiteral("host=%1 dbname=%2 user=veltara_test "
+                                               "options='-c work_mem=64MB'")
+                                    .arg(socketFolder, database)
+                                    .toUtf8();
+    PGconn* conn = PQconnectdb(conninfo.constData());
+    const QByteArray statement = numberedByName(sql, QStringLiteral("$")).toUtf8();
+    std::vector<QByteArray> texts;
+    for (const QVariant& v : values)
+        texts.push_back(v.toString().toUtf8());
+    std::vector<const char*> pointers;
+    for (const QByteArray& t : texts)
+        pointers.push_back(t.constData());
+    const double ms = medianMs(runs, [&] {
+        PGresult* r = PQexecParams(conn, statement.constData(), static_cast<int>(pointers.size()),
+                                   nullptr, pointers.data(), nullptr, nullptr, 0);
+        double sink = 0;
+        for (int row = 0; row < PQntuples(r); ++row)
+            for (int c = 0; c < PQnfields(r); ++c)
+                sink += PQgetlength(r, row, c) + (PQgetvalue(r, row, c)[0] == '-' ? 1 : 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK)
+            std::fprintf(stderr, "%s\n", PQresultErrorMessage(r));
+        PQclear(r);
+        if (sink < 0)
+            std::puts("");
+    });
+    PQfinish(conn);
+    return ms;
+}
 
-    // Box search: the window's whole keystroke next to the query alone.
+// The same catalogue as fillCatalogue, made on the server in three statements.
+void fillPostgresCatalogue(const QString& socketFolder, const QString& database) {
+    PostgresParams p;
+    p.host = socketFolder;
+    p.user = QStringLiteral("veltara_test");
+    p.sslMode = QStringLiteral("disable");
+    p.database = QStringLiteral("postgres");
+    {
+        DbConnection admin;
+        admin.openPostgres(p);
+        admin.execSql(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(database));
+        admin.execSql(QStringLiteral("CREATE DATABASE %1").arg(database));
+    }
+    p.database = database;
+    DbConnection db;
+    db.openPostgres(p);
+    runSchemaScript(db, SqlDialect(DbBackend::Postgres));
+    db.execSql(
+        QStringLiteral(
+            "INSERT INTO Standards(Code,Title,IsDimensional) VALUES('99999-2000','Ящики с большой "
+            "таблицей размеров',1);"
+            "INSERT INTO Standards(Code,Title,IsDimensional) SELECT lpad(i::text,5,'0')||'-'||"
+            "(1980+i%40), 'Ящики из гофрированного картона для продукции '||i||'. Технические "
+            "условия', CASE WHEN i%3=0 THEN 0 ELSE 1 END FROM generate_series(2,%1) i;"
+            "INSERT INTO "
+            "Boxes(StandardId,BoxNumber,LengthMm,WidthMm,HeightMm,VolumeDm3,MaxWeightKg,"
+            "BoardGrade) SELECT 1, CASE WHEN i%50=0 THEN i||'а' ELSE i::text END, 200+i%400, "
+            "150+i%250, 100+i%300, 12.5, 10+i%7, 'Т2'||(i%5) FROM generate_series(1,%2) i;"
+            "ANALYZE")
+            .arg(kStandards)
+            .arg(kBoxes));
+}
+
+// Keystrokes in both searches of a window next to the bare statements on one backend.
+void measureKeystrokes(TStandardsMainForm& form, const char* prefix, const SqlDialect& dialect,
+                       const std::function<double(const QString&, const QList<QVariant>&)>& bare,
+                       int runs) {
     for (int row = 0; row < form.FStandardIds.size(); ++row)
         if (form.FStandardIds[row] == 1) {
             form.FList->setCurrentRow(row);
@@ -157,23 +221,21 @@ int main(int argc, char** argv) {
             form.FBoxSearch->blockSignals(false);
             emit form.FBoxSearch->textChanged(text);
         });
-        const QString sql = dialect.boxesList(dialect.boxesOrderBy(QString(), true));
-        const double bare = bareQueryMs(
-            file, QString(sql).replace(":sid", "?1").replace(":q", "?2").replace(":likeq", "?3"),
-            {1, text, "%" + text + "%"}, runs);
+        const double bareMs = bare(dialect.boxesList(dialect.boxesOrderBy(QString(), true)),
+                                   {1, text, "%" + text + "%"});
         const QByteArray label = text.isEmpty() ? QByteArray("all") : text.toUtf8();
-        std::printf("browser.box_keystroke_ms[%s] %.3f\n", label.constData(), keystroke);
-        std::printf("browser.box_bare_query_ms[%s] %.3f\n", label.constData(), bare);
-        std::printf("browser.box_keystroke_ratio[%s] %.2f\n", label.constData(), keystroke / bare);
-        std::printf("browser.box_rows[%s] %d\n", label.constData(),
+        std::printf("browser.%sbox_keystroke_ms[%s] %.3f\n", prefix, label.constData(), keystroke);
+        std::printf("browser.%sbox_bare_query_ms[%s] %.3f\n", prefix, label.constData(), bareMs);
+        std::printf("browser.%sbox_keystroke_ratio[%s] %.2f\n", prefix, label.constData(),
+                    keystroke / bareMs);
+        std::printf("browser.%sbox_rows[%s] %d\n", prefix, label.constData(),
                     form.FGrid->model()->rowCount());
-        worstRatio = std::max(worstRatio, keystroke / bare);
+        worstRatio = std::max(worstRatio, keystroke / bareMs);
         worstKeystroke = std::max(worstKeystroke, keystroke);
     }
-    print("browser.box_keystroke_worst_ms", worstKeystroke);
-    print("browser.box_keystroke_worst_ratio", worstRatio);
+    std::printf("browser.%sbox_keystroke_worst_ms %.3f\n", prefix, worstKeystroke);
+    std::printf("browser.%sbox_keystroke_worst_ratio %.2f\n", prefix, worstRatio);
 
-    // Standards search.
     for (const QString& text :
          {QStringLiteral("1"), QStringLiteral("ящики"), QStringLiteral("0999")}) {
         const double keystroke = medianMs(runs, [&] {
@@ -182,14 +244,73 @@ int main(int argc, char** argv) {
             form.FSearch->blockSignals(false);
             emit form.FSearch->textChanged(text);
         });
-        QString sql = dialect.standardsList(true);
-        sql.replace(":q", "?1").replace(":likeq", "?2").replace(":f", "?3");
-        const double bare = bareQueryMs(file, sql, {text, "%" + text + "%", 0}, runs);
+        const double bareMs = bare(dialect.standardsList(true), {text, "%" + text + "%", 0});
         const QByteArray label = text.toUtf8();
-        std::printf("browser.standards_keystroke_ms[%s] %.3f\n", label.constData(), keystroke);
-        std::printf("browser.standards_bare_query_ms[%s] %.3f\n", label.constData(), bare);
-        std::printf("browser.standards_keystroke_ratio[%s] %.2f\n", label.constData(),
-                    keystroke / bare);
+        std::printf("browser.%sstandards_keystroke_ms[%s] %.3f\n", prefix, label.constData(),
+                    keystroke);
+        std::printf("browser.%sstandards_bare_query_ms[%s] %.3f\n", prefix, label.constData(),
+                    bareMs);
+        std::printf("browser.%sstandards_keystroke_ratio[%s] %.2f\n", prefix, label.constData(),
+                    keystroke / bareMs);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    setProgramFolderOverride(dir.path());
+    QDir().mkpath(dir.filePath("sql"));
+    QFile::copy(QStringLiteral(VELTARA_SQL_DIR "/schema.sqlite.sql"),
+                dir.filePath("sql/schema.sqlite.sql"));
+    QFile::copy(QStringLiteral(VELTARA_SQL_DIR "/schema.postgres.sql"),
+                dir.filePath("sql/schema.postgres.sql"));
+    fillCatalogue(dir.path());
+    Dialogs::hooks().message = [](const QString&, const QString& text) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    };
+    TStandardsMainForm::s_apiPort = 0;
+    TStandardsMainForm form(nullptr, QStringList{});
+    form.show();
+    const QString file = dir.filePath("data/Veltara.db");
+    const SqlDialect dialect(DbBackend::Sqlite);
+    const int runs = 15;
+
+    // Both searches: the window's whole keystroke next to the query alone.
+    measureKeystrokes(
+        form, "", dialect,
+        [&](const QString& sql, const QList<QVariant>& values) {
+            return bareQueryMs(file, numberedByName(sql, QStringLiteral("?")), values, runs);
+        },
+        runs);
+
+    // The same on a PostgreSQL server when bench/parts gives one.
+    const QString pgFolder = qEnvironmentVariable("VELTARA_BENCH_POSTGRES");
+    if (!pgFolder.isEmpty()) {
+        const QString database = QStringLiteral("veltara_bench_browser");
+        fillPostgresCatalogue(pgFolder, database);
+        QTemporaryDir pgDir;
+        QDir().mkpath(pgDir.filePath("sql"));
+        QFile::copy(QStringLiteral(VELTARA_SQL_DIR "/schema.postgres.sql"),
+                    pgDir.filePath("sql/schema.postgres.sql"));
+        QFile ini(pgDir.filePath("settings.ini"));
+        ini.open(QIODevice::WriteOnly);
+        ini.write(QStringLiteral("[Database]\nDriver=postgres\nHost=%1\nDatabase=%2\n"
+                                 "User=veltara_test\nSslMode=disable\n")
+                      .arg(pgFolder, database)
+                      .toUtf8());
+        ini.close();
+        setProgramFolderOverride(pgDir.path());
+        TStandardsMainForm pgForm(nullptr, QStringList{});
+        pgForm.show();
+        const SqlDialect pg(DbBackend::Postgres);
+        measureKeystrokes(
+            pgForm, "postgres_", pg,
+            [&](const QString& sql, const QList<QVariant>& values) {
+                return barePostgresMs(pgFolder, database, sql, values, runs);
+            },
+            runs);
     }
 
     // One selected-box document.

@@ -56,12 +56,41 @@ int make(const QString& file, int rows) {
     return workbook_close(book) == LXW_NO_ERROR ? 0 : 1;
 }
 
+// The throw-away PostgreSQL server of bench/parts (its socket folder), or empty.
+QString postgresFolder() {
+    return qEnvironmentVariable("VELTARA_BENCH_POSTGRES");
+}
+
+PostgresParams postgresServer(const QString& database) {
+    PostgresParams p;
+    p.host = postgresFolder();
+    p.database = database;
+    p.user = QStringLiteral("veltara_test");
+    p.sslMode = QStringLiteral("disable");
+    return p;
+}
+
+void onPostgresServer(const QString& sql) {
+    DbConnection admin;
+    admin.openPostgres(postgresServer(QStringLiteral("postgres")));
+    admin.execSql(sql);
+}
+
+// A fresh catalogue: a SQLite file, or a new database on the PostgreSQL server.
 struct Catalogue {
     QTemporaryDir dir;
     DbConnection db;
-    SqlDialect dialect{DbBackend::Sqlite};
-    Catalogue() {
-        db.openSqlite(dir.filePath(QStringLiteral("Veltara.db")));
+    SqlDialect dialect;
+    QString database;
+    explicit Catalogue(DbBackend backend) : dialect(backend) {
+        if (backend == DbBackend::Postgres) {
+            database = QStringLiteral("veltara_bench_import");
+            onPostgresServer(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(database));
+            onPostgresServer(QStringLiteral("CREATE DATABASE %1").arg(database));
+            db.openPostgres(postgresServer(database));
+        } else {
+            db.openSqlite(dir.filePath(QStringLiteral("Veltara.db")));
+        }
         runSchemaScript(db, dialect);
         db.execSql(QStringLiteral("INSERT INTO Standards(Code,Title,IsDimensional) VALUES(?,?,?)"),
                    {QStringLiteral("9142-2021"), QStringLiteral("Ящики"), 1});
@@ -75,7 +104,7 @@ int read(const QString& file, int runs) {
     return 0;
 }
 
-int merge(const QString& file, int runs) {
+int merge(const QString& file, int runs, DbBackend backend) {
     const Worksheet sheet = readFirstWorksheet(file);
     // The same rows as values, for the bare INSERT.
     struct Row {
@@ -94,7 +123,7 @@ int merge(const QString& file, int runs) {
     std::unique_ptr<Catalogue> catalogue;
     const auto fresh = [&] {
         catalogue.reset();
-        catalogue = std::make_unique<Catalogue>();
+        catalogue = std::make_unique<Catalogue>(backend);
     };
     int imported = 0;
     const double mergeMs = medianMs(runs, fresh, [&] {
@@ -110,9 +139,10 @@ int merge(const QString& file, int runs) {
         transaction.commit();
     });
     catalogue.reset();
-    std::printf("import.rows %d\nimport.merge_ms %.1f\nimport.bare_insert_ms %.1f\n"
-                "import.merge_ratio %.2f\n",
-                imported, mergeMs, bareMs, mergeMs / bareMs);
+    const char* p = backend == DbBackend::Postgres ? "postgres_" : "";
+    std::printf("import.%srows %d\nimport.%smerge_ms %.1f\nimport.%sbare_insert_ms %.1f\n"
+                "import.%smerge_ratio %.2f\n",
+                p, imported, p, mergeMs, p, bareMs, p, mergeMs / bareMs);
     return 0;
 }
 } // namespace
@@ -121,7 +151,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4) {
-        std::fprintf(stderr, "usage: bench_import make|read|merge <file.xlsx> <rows|runs>\n");
+        std::fprintf(stderr, "usage: bench_import make|read|merge|merge-postgres <file.xlsx> "
+                             "<rows|runs>\n");
         return 2;
     }
     setProgramFolderOverride(QStringLiteral(VELTARA_SOURCE_DIR)); // for sql/schema.sqlite.sql
@@ -133,7 +164,9 @@ int main(int argc, char** argv) {
         if (args[1] == QLatin1String("read"))
             return read(file, n);
         if (args[1] == QLatin1String("merge"))
-            return merge(file, n);
+            return merge(file, n, DbBackend::Sqlite);
+        if (args[1] == QLatin1String("merge-postgres"))
+            return merge(file, n, DbBackend::Postgres);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_import: %s\n", e.what());
         return 1;

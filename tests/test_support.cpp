@@ -1,6 +1,12 @@
 #include "test_support.h"
 
 #include "base/program_folder.h"
+#include "base/settings.h"
+#include "db/catalog_bootstrap.h"
+#include "db/db_connection.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QDirIterator>
@@ -21,6 +27,32 @@ void copyTree(const QString& from, const QString& to) {
 }
 } // namespace
 
+QString testPostgresFolder() {
+    return qEnvironmentVariable("VELTARA_TEST_POSTGRES");
+}
+
+DbBackend testBackend() {
+    return testPostgresFolder().isEmpty() ? DbBackend::Sqlite : DbBackend::Postgres;
+}
+
+namespace {
+PostgresParams testServer(const QString& database) {
+    PostgresParams p;
+    p.host = testPostgresFolder();
+    p.port = 5432;
+    p.database = database;
+    p.user = QStringLiteral("veltara_test");
+    p.sslMode = QStringLiteral("disable");
+    return p;
+}
+} // namespace
+
+void onTestServer(const QString& sql) {
+    DbConnection db;
+    db.openPostgres(testServer(QStringLiteral("postgres")));
+    db.execSql(sql);
+}
+
 TempProgramFolder::TempProgramFolder(bool withProgramFiles) {
     if (withProgramFiles) {
         copyTree(sourcePath(QStringLiteral("sql")), file(QStringLiteral("sql")));
@@ -29,10 +61,41 @@ TempProgramFolder::TempProgramFolder(bool withProgramFiles) {
                     file(QStringLiteral("data/seed.json")));
     }
     setProgramFolderOverride(m_dir.path());
+    if (testBackend() == DbBackend::Postgres) {
+        static QAtomicInt counter;
+        m_database = QStringLiteral("vt_%1_%2")
+                         .arg(QCoreApplication::applicationPid())
+                         .arg(counter.fetchAndAddRelaxed(1));
+        // The server's own default locale is C: the program must fold Cyrillic case itself.
+        onTestServer(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
+                                    "LC_COLLATE 'C' LC_CTYPE 'C'")
+                         .arg(m_database));
+        write(QStringLiteral("settings.ini"), QByteArray());
+    }
 }
 
 TempProgramFolder::~TempProgramFolder() {
     setProgramFolderOverride(QString());
+    if (!m_database.isEmpty()) {
+        try {
+            onTestServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_database));
+        } catch (...) {
+            // A server stopped by the test itself is cleaned up with its folder.
+        }
+    }
+}
+
+QByteArray TempProgramFolder::databaseSettings() const {
+    if (m_database.isEmpty())
+        return {};
+    return QStringLiteral("[Database]\nDriver=postgres\nHost=%1\nPort=5432\nDatabase=%2\n"
+                          "User=veltara_test\nSslMode=disable\n")
+        .arg(testPostgresFolder(), m_database)
+        .toUtf8();
+}
+
+void openCatalog(DbConnection& connection) {
+    connectCatalog(connection, loadSettings());
 }
 
 QString TempProgramFolder::file(const QString& relative) const {
@@ -42,8 +105,12 @@ QString TempProgramFolder::file(const QString& relative) const {
 void TempProgramFolder::write(const QString& relative, const QByteArray& bytes) const {
     QDir().mkpath(QFileInfo(file(relative)).absolutePath());
     QFile f(file(relative));
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    if (relative == QLatin1String("settings.ini") && !m_database.isEmpty() &&
+        !bytes.toLower().contains("[database]"))
+        f.write(databaseSettings());
+    f.write(bytes);
 }
 
 void TempProgramFolder::remove(const QString& relative) const {

@@ -26,7 +26,7 @@ void TestBoardGrades::init() {
     m_folder = std::make_unique<TempProgramFolder>();
     m_db = std::make_unique<DbConnection>();
     connectCatalog(*m_db, loadSettings());
-    runSchemaScript(*m_db, SqlDialect(DbBackend::Sqlite));
+    runSchemaScript(*m_db, SqlDialect(testBackend()));
 }
 
 void TestBoardGrades::cleanup() {
@@ -68,7 +68,7 @@ void TestBoardGrades::editsSurviveTheSchemaScriptRerun() {
     grades.push_back(own);
     saveBoardGrades(*m_db, grades);
     // Every start runs the script again: nothing of the user's is overwritten or doubled.
-    runSchemaScript(*m_db, SqlDialect(DbBackend::Sqlite));
+    runSchemaScript(*m_db, SqlDialect(testBackend()));
     const std::vector<BoardGrade> back = loadBoardGrades(*m_db);
     QCOMPARE(back.size(), std::size_t(20));
     const BoardGrade t23 = *findBoardGrade(back, u"Т23");

@@ -1,5 +1,5 @@
-// The box import: header names, the merge into a real SQLite catalogue from made workbooks, and
-// all-or-nothing on every failure.
+// The box import: header names, the merge into a real catalogue (SQLite, or PostgreSQL) from
+// made workbooks, all-or-nothing on every failure, and two importers at the same moment.
 #include "base/errors.h"
 #include "base/settings.h"
 #include "db/catalog_bootstrap.h"
@@ -12,8 +12,11 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QMutex>
 #include <QTest>
+#include <atomic>
 #include <charconv>
+#include <thread>
 
 namespace {
 const QString kNumber = QStringLiteral("Номер");
@@ -43,6 +46,7 @@ private slots:
     void mergeMatchesNumberAndSizes();
     void xlsWorkbook();
     void progressAndCancel();
+    void twoImportersAtOnceMergeEachBoxOnce();
     void addedAndRenewed();
     void uncalculatedFormulaIsExplained();
     void messagesNameTheSheetRead();
@@ -59,14 +63,14 @@ private:
 
     std::unique_ptr<TempProgramFolder> m_folder;
     std::unique_ptr<DbConnection> m_db;
-    SqlDialect m_dialect{DbBackend::Sqlite};
+    SqlDialect m_dialect{testBackend()};
     int m_files = 0;
 };
 
 void TestBoxImport::init() {
     m_folder = std::make_unique<TempProgramFolder>();
     m_db = std::make_unique<DbConnection>();
-    connectCatalog(*m_db, loadSettings());
+    openCatalog(*m_db);
     runSchemaScript(*m_db, m_dialect);
     m_db->execSql("INSERT INTO Standards(Code,Title,IsDimensional) VALUES(?,?,?)",
                   {"9142-2021", "Ящики", 1});
@@ -342,6 +346,47 @@ void TestBoxImport::progressAndCancel() {
                              }));
     QCOMPARE(boxes(), QStringList{});
     QVERIFY(!m_db->inTransaction());
+}
+
+// Two desktops import overlapping sheets into one standard at the same moment: every box is
+// there once, matched on its number and sizes, whichever import came first.
+void TestBoxImport::twoImportersAtOnceMergeEachBoxOnce() {
+    const auto sheet = [&](int first, int last) {
+        SheetRows rows{{kNumber, kLength, kWidth, kHeight}};
+        for (int n = first; n <= last; ++n)
+            rows << grid(QString::number(n), 100 + n, 100, 50);
+        return writeSheet(rows);
+    };
+    const QString a = sheet(1, 300), b = sheet(151, 450);
+    for (int round = 0; round < 5; ++round) {
+        m_db->execSql("DELETE FROM Boxes");
+        std::atomic<int> ready{0};
+        QStringList failures;
+        QMutex failuresLock;
+        const auto importer = [&](const QString& file) {
+            try {
+                DbConnection own; // another desktop's connection
+                openCatalog(own);
+                const Worksheet sheet = readFirstWorksheet(file);
+                ++ready;
+                while (ready < 2) {
+                }
+                importBoxes(own, m_dialect, 1, sheet);
+            } catch (const Exception& e) {
+                QMutexLocker lock(&failuresLock);
+                failures << e.message();
+            }
+        };
+        std::thread first(importer, a), second(importer, b);
+        first.join();
+        second.join();
+        QCOMPARE(failures, QStringList{});
+        QCOMPARE(m_db->execSqlScalar("SELECT COUNT(*) FROM Boxes").toInt(), 450);
+        QCOMPARE(m_db->execSqlScalar("SELECT COUNT(*) FROM (SELECT BoxNumber FROM Boxes GROUP BY "
+                                     "BoxNumber,LengthMm,WidthMm,HeightMm HAVING COUNT(*)>1) d")
+                     .toInt(),
+                 0);
+    }
 }
 
 void TestBoxImport::addedAndRenewed() {

@@ -196,7 +196,7 @@ void TestDocuments::attachFlow() {
     QCOMPARE(readAll(m_f->folder.file(stored)), firstPdf);
     QCOMPARE(m_f->form->FCurrentPdfPath, stored);
     DbConnection db;
-    db.openSqlite(m_f->folder.file("data/Veltara.db"));
+    openCatalog(db);
     QCOMPARE(db.execSqlScalar("SELECT PdfPath FROM Standards WHERE Id=?", {id}).toString(), stored);
     QVERIFY(!db.execSqlScalar("SELECT UpdatedAt FROM Standards WHERE Id=?", {id}).isNull());
     QVERIFY(m_f->form->FPdfPreview);

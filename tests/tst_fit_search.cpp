@@ -130,8 +130,8 @@ void TestFitSearch::shippedCatalogueIsReadInOneQuery() {
     TempProgramFolder folder;
     DbConnection db;
     connectCatalog(db, loadSettings());
-    runSchemaScript(db, SqlDialect(DbBackend::Sqlite));
-    ensureSeedData(db, SqlDialect(DbBackend::Sqlite));
+    runSchemaScript(db, SqlDialect(testBackend()));
+    ensureSeedData(db, SqlDialect(testBackend()));
     // A document standard with a box row: its box is no candidate.
     db.execSql(QStringLiteral("INSERT INTO Boxes(StandardId,BoxNumber,LengthMm,WidthMm,HeightMm) "
                               "SELECT Id,'X',1000,1000,1000 FROM Standards WHERE IsDimensional=0 "

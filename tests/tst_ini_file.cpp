@@ -1,5 +1,6 @@
 #include "base/ini_file.h"
 #include "base/settings.h"
+#include "db/db_backend.h"
 #include "test_support.h"
 
 #include <QTest>
@@ -85,12 +86,12 @@ void TestIniFile::settingsDefaultsAndOverrides() {
     QCOMPARE(s.loginTimeoutSeconds, 5);
     QCOMPARE(s.catalogSearchHost, QStringLiteral("www.gostinfo.ru"));
     QCOMPARE(s.protectedViewerHost, QStringLiteral("protect.gost.ru"));
-    QVERIFY(!s.usesSqlServer());
+    QCOMPARE(backendOf(s), DbBackend::Sqlite);
 
     folder.write("settings.ini",
                  "[database]\ndriver=MSSQL\nLoginTimeout=abc\n[Catalog]\nSearchHost=example.org\n");
     s = loadSettings();
-    QVERIFY(s.usesSqlServer());
+    QCOMPARE(backendOf(s), DbBackend::SqlServer);
     QCOMPARE(s.loginTimeoutSeconds, 5);
     QCOMPARE(s.catalogSearchHost, QStringLiteral("example.org"));
 }

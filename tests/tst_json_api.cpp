@@ -12,6 +12,7 @@
 
 #include "base/errors.h"
 #include "box/selected_box_json.h"
+#include "db/db_backend.h"
 #include "handoff/json_api_server.h"
 
 #include <QMutex>
@@ -328,7 +329,7 @@ void TestJsonApi::answers() {
 
 void TestJsonApi::healthNamesTheBackend() {
     QCOMPARE(healthBody(QStringLiteral("SQLite")), kHealth);
-    QCOMPARE(healthBody(QStringLiteral("MSSQL")),
+    QCOMPARE(healthBody(backendTexts(DbBackend::SqlServer).healthDatabase),
              QByteArray(R"({"status":"ok","database":"MSSQL Server"})"));
 }
 

@@ -5,8 +5,11 @@
 #include "db/seed_loader.h"
 #include "test_support.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QProcess>
 #include <QTest>
 
 class TestSeedLoader : public QObject {
@@ -26,11 +29,13 @@ private slots:
     void badJson();
     void emptyStandardsArrayLoadsAgainNextTime();
     void fileWithoutByteOrderMarkLoadsWhole();
+    void seedFileAboveTheLimitIsRefusedUnread();
+    void twoFirstStartsSeedOnce();
 
 private:
     int count(const char* table);
     QString failureOf(const std::function<void()>& f);
-    void ensure() { ensureSeedData(*m_db, SqlDialect(DbBackend::Sqlite)); }
+    void ensure() { ensureSeedData(*m_db, SqlDialect(testBackend())); }
     std::unique_ptr<TempProgramFolder> m_folder;
     std::unique_ptr<DbConnection> m_db;
 };
@@ -38,8 +43,8 @@ private:
 void TestSeedLoader::init() {
     m_folder = std::make_unique<TempProgramFolder>();
     m_db = std::make_unique<DbConnection>();
-    connectCatalog(*m_db, loadSettings());
-    runSchemaScript(*m_db, SqlDialect(DbBackend::Sqlite));
+    openCatalog(*m_db);
+    runSchemaScript(*m_db, SqlDialect(testBackend()));
 }
 
 void TestSeedLoader::cleanup() {
@@ -165,24 +170,37 @@ void TestSeedLoader::failingSeedSqlLineRollsBack() {
     m_folder->write(
         "data/seed.sql",
         "INSERT INTO Standards(Code,Title) VALUES('a','1');\nINSERT INTO Nowhere VALUES(1);\n");
-    QVERIFY(failureOf([&] { ensure(); }).startsWith("DatabaseError: no such table: Nowhere"));
+    const QString failure = failureOf([&] { ensure(); });
+    QVERIFY2(failure.startsWith("DatabaseError: ") &&
+                 failure.contains("nowhere", Qt::CaseInsensitive),
+             qPrintable(failure));
     QCOMPARE(count("Standards"), 0);
     QCOMPARE(startupLogLines(*m_folder), QStringList{"Проверка начальных данных"});
 }
 
 void TestSeedLoader::failingStatementMidwayLeavesNothing() {
-    m_db->execSql("CREATE TRIGGER boom BEFORE INSERT ON Boxes WHEN NEW.BoxNumber='boom' "
-                  "BEGIN SELECT RAISE(ABORT,'refused by the catalogue'); END");
+    if (testBackend() == DbBackend::Sqlite) {
+        m_db->execSql("CREATE TRIGGER boom BEFORE INSERT ON Boxes WHEN NEW.BoxNumber='boom' "
+                      "BEGIN SELECT RAISE(ABORT,'refused by the catalogue'); END");
+    } else {
+        m_db->execSql("CREATE FUNCTION boom() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF "
+                      "NEW.BoxNumber='boom' THEN RAISE EXCEPTION 'refused by the catalogue'; END "
+                      "IF; RETURN NEW; END $$");
+        m_db->execSql("CREATE TRIGGER boom BEFORE INSERT ON Boxes FOR EACH ROW EXECUTE FUNCTION "
+                      "boom()");
+    }
     m_folder->write("data/seed.json", R"({"standards":[
         {"code":"A","boxes":[{"number":"1","length":1}]},
         {"code":"B","boxes":[{"number":"2"},{"number":"boom"}]},
         {"code":"C"}]})");
-    QCOMPARE(failureOf([&] { ensure(); }),
-             QStringLiteral("DatabaseError: refused by the catalogue"));
+    const QString failure = failureOf([&] { ensure(); });
+    QVERIFY2(failure.startsWith("DatabaseError: ") && failure.endsWith("refused by the catalogue"),
+             qPrintable(failure));
     QCOMPARE(count("Standards"), 0);
     QCOMPARE(count("Boxes"), 0);
     QVERIFY(!m_db->inTransaction());
-    m_db->execSql("DROP TRIGGER boom");
+    m_db->execSql(testBackend() == DbBackend::Sqlite ? "DROP TRIGGER boom"
+                                                     : "DROP TRIGGER boom ON Boxes");
     ensure(); // the next start tries again
     QCOMPARE(count("Standards"), 3);
 }
@@ -236,6 +254,45 @@ void TestSeedLoader::fileWithoutByteOrderMarkLoadsWhole() {
     ensure();
     QCOMPARE(count("Standards"), 1);
     QCOMPARE(startupLogLines(*m_folder)[1], QStringLiteral("JSON прочитан: 28 символов"));
+}
+
+void TestSeedLoader::seedFileAboveTheLimitIsRefusedUnread() {
+    for (const char* name : {"data/seed.json", "data/seed.sql"}) {
+        QFile file(m_folder->file(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(kSeedFileMaxBytes + 1)); // sparse: no memory and no disk to speak of
+        file.close();
+        QCOMPARE(failureOf([&] { ensure(); }),
+                 QStringLiteral("FileError: Файл %1 слишком велик: 65 МБ при пределе 64 МБ")
+                     .arg(QDir::toNativeSeparators(m_folder->file(name))));
+        QCOMPARE(count("Standards"), 0);
+    }
+}
+
+// Two programs started at the same moment on an empty catalogue seed it once: the check and
+// the seed are one step no other program can come between.
+void TestSeedLoader::twoFirstStartsSeedOnce() {
+    cleanup(); // each round makes its own program folder and catalogue
+    const int rounds = testBackend() == DbBackend::Sqlite ? 40 : 20;
+    for (int round = 0; round < rounds; ++round) {
+        TempProgramFolder folder;
+        QProcess first, second;
+        for (QProcess* p : {&first, &second}) {
+            p->setProgram(QStringLiteral(FIRST_START_PATH));
+            p->setArguments({folder.path()});
+        }
+        first.start();
+        second.start();
+        for (QProcess* p : {&first, &second}) {
+            QVERIFY(p->waitForFinished(60000));
+            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
+                     p->readAllStandardError().constData());
+        }
+        DbConnection db;
+        openCatalog(db);
+        QCOMPARE(db.execSqlScalar("SELECT COUNT(*) FROM Standards").toInt(), 16);
+        QCOMPARE(db.execSqlScalar("SELECT COUNT(*) FROM Boxes").toInt(), 7);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSeedLoader)

@@ -1,12 +1,15 @@
 // Start-up and shut-down order as the start-up log records it.
 #include "app/entry.h"
+#include "db/db_backend.h"
 #include "db/db_connection.h"
+#include "db/sql_dialect.h"
 #include "handoff/json_api_server.h"
 #include "test_support.h"
 #include "ui/dialogs.h"
 #include "ui/main_form.h"
 #include "ui/standards_list_box.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTcpServer>
@@ -15,6 +18,9 @@
 
 namespace {
 const QByteArray kBom = "\xEF\xBB\xBF";
+// The texts that name the server the tests run on.
+const BackendTexts kServer = backendTexts(testBackend());
+const QString kSchema = SqlDialect(testBackend()).schemaScriptName().replace(u'/', u'\\');
 
 QByteArray logBytes(const QStringList& lines) {
     QByteArray bytes = kBom;
@@ -61,19 +67,20 @@ void TestStartup::firstStartSeedsThenCleanStartLogsExactly() {
     startMainWindow({}, 0).reset();
     const QStringList first = startupLogLines(folder);
     QCOMPARE(first.mid(0, 4), (QStringList{"Начало запуска", "Интерфейс создан",
-                                           "Подключение к SQLite", "Проверка начальных данных"}));
+                                           kServer.connectingLine, "Проверка начальных данных"}));
     QVERIFY(first[4].startsWith("JSON прочитан: "));
     QCOMPARE(first.mid(5),
-             (QStringList{"JSON разобран", "Стандартов в JSON: 16", "SQLite подключен",
+             (QStringList{"JSON разобран", "Стандартов в JSON: 16", kServer.connectedLine,
                           "Главное окно подготовлено",
                           "Главная форма создана, завершается заставка", "Заставка закрыта"}));
 
     // A second start on the filled catalogue leaves only its own lines, byte for byte.
     auto form = startMainWindow({}, 0);
-    QCOMPARE(readAll(folder.file("startup.log")),
-             logBytes({"Начало запуска", "Интерфейс создан", "Подключение к SQLite",
-                       "Проверка начальных данных", "SQLite подключен", "Главное окно подготовлено",
-                       "Главная форма создана, завершается заставка", "Заставка закрыта"}));
+    QCOMPARE(
+        readAll(folder.file("startup.log")),
+        logBytes({"Начало запуска", "Интерфейс создан", kServer.connectingLine,
+                  "Проверка начальных данных", kServer.connectedLine, "Главное окно подготовлено",
+                  "Главная форма создана, завершается заставка", "Заставка закрыта"}));
     QVERIFY(m_messages.isEmpty());
     QVERIFY(form->isVisible());
     QCOMPARE(form->windowTitle(), QStringLiteral("Veltara"));
@@ -107,19 +114,18 @@ void TestStartup::pickerStartsWithoutSplashIntegrationsOrApi() {
 
 void TestStartup::missingSchemaScript() {
     TempProgramFolder folder;
-    folder.remove("sql/schema.sqlite.sql");
+    folder.remove(SqlDialect(testBackend()).schemaScriptName());
     auto form = startMainWindow({}, 0);
     QCOMPARE(startupLogLines(folder),
-             (QStringList{"Начало запуска", "Интерфейс создан", "Подключение к SQLite",
-                          "ОШИБКА: Exception: Не найден sql\\schema.sqlite.sql",
+             (QStringList{"Начало запуска", "Интерфейс создан", kServer.connectingLine,
+                          "ОШИБКА: Exception: Не найден " + kSchema,
                           "Главная форма создана, завершается заставка", "Заставка закрыта"}));
-    QCOMPARE(
-        m_messages,
-        QStringList{"error: Не удалось открыть справочник:\r\nНе найден sql\\schema.sqlite.sql"});
+    QCOMPARE(m_messages,
+             QStringList{"error: Не удалось открыть справочник:\r\nНе найден " + kSchema});
     QVERIFY(form->isVisible());
     QCOMPARE(form->FList->count(), 0);
     QCOMPARE(form->FTitle->text(), QStringLiteral("Veltara"));
-    QCOMPARE(form->FSubtitle->text(), QStringLiteral("SQLite • типоразмеры • FEFCO 0201 • PDF"));
+    QCOMPARE(form->FSubtitle->text(), kServer.subtitle);
     QCOMPARE(form->FApiState->text(), QStringLiteral("JSON API запускается…"));
     QVERIFY(!form->FHttp);
 
@@ -194,7 +200,9 @@ void TestStartup::apiServesTheWindowsSelectedBox() {
     const quint16 port = form->FHttp->port();
     QCOMPARE(form->FApiState->text(), QStringLiteral("JSON API: http://127.0.0.1:%1").arg(port));
     QCOMPARE(httpGet(port, "/api/health").second,
-             QByteArray(R"({"status":"ok","database":"SQLite"})"));
+             testBackend() == DbBackend::Sqlite
+                 ? QByteArray(R"({"status":"ok","database":"SQLite"})")
+                 : QByteArray(R"({"status":"ok","database":"PostgreSQL"})"));
     const auto [status, body] = httpGet(port, "/api/selected-box");
     QCOMPARE(status, QByteArray("HTTP/1.1 200 OK"));
     QCOMPARE(body.size(), 858);
@@ -219,6 +227,8 @@ void TestStartup::apiServesTheWindowsSelectedBox() {
 }
 
 void TestStartup::lockedCatalogueFailsThenNextStartWorks() {
+    if (testBackend() != DbBackend::Sqlite)
+        QSKIP("a lock on the SQLite file");
     TempProgramFolder folder;
     TStandardsMainForm(nullptr, QStringList{}).close(); // creates and fills the catalogue
     {
@@ -226,10 +236,12 @@ void TestStartup::lockedCatalogueFailsThenNextStartWorks() {
         other.openSqlite(folder.file("data/Veltara.db"));
         other.execSql("BEGIN EXCLUSIVE");
         TStandardsMainForm form(nullptr, QStringList{});
+        const QString message = QStringLiteral("Справочник «%1» занят другой программой: database "
+                                               "is locked")
+                                    .arg(QDir::toNativeSeparators(folder.file("data/Veltara.db")));
         QCOMPARE(startupLogLines(folder).mid(3),
-                 (QStringList{"ОШИБКА: DatabaseError: database is locked"}));
-        QCOMPARE(m_messages,
-                 QStringList{"error: Не удалось открыть справочник:\r\ndatabase is locked"});
+                 (QStringList{"ОШИБКА: DatabaseError: " + message}));
+        QCOMPARE(m_messages, QStringList{"error: Не удалось открыть справочник:\r\n" + message});
         QCOMPARE(form.FList->count(), 0);
         other.execSql("ROLLBACK");
     }

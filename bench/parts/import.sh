@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Workbook reading and box import: our reader next to openpyxl reading the same 100 000-row
-# workbook, and the whole import into a fresh catalogue next to a bare INSERT of the same rows.
+# workbook, and the whole import into a fresh catalogue (SQLite, then PostgreSQL) next to a bare
+# INSERT of the same rows.
 # Usage: bench/parts/import.sh <build folder>
 set -euo pipefail
 build=$1
 bin="$build/bench/bench_import"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+here=$(cd "$(dirname "$0")" && pwd)
+pg=/tmp/veltara-bench-pg-$$
+trap '"$here/../../tests/postgres/server.sh" stop "$pg"; rm -rf "$work"' EXIT
 book="$work/boxes.xlsx"
 
 "$bin" make "$book" 100000
@@ -32,3 +35,6 @@ PY
 awk '$1 == "import.read_ms" { r = $2 } $1 == "import.openpyxl_ms" { o = $2 }
      END { printf "import.read_speedup %.1f\n", o / r }' "$work/read.txt" "$work/openpyxl.txt"
 "$bin" merge "$book" 3
+# The same import into a throw-away PostgreSQL server, next to a bare INSERT there.
+"$here/../../tests/postgres/server.sh" start "$pg"
+VELTARA_BENCH_POSTGRES=$pg "$bin" merge-postgres "$book" 3

@@ -6,7 +6,7 @@
 #include <QStringDecoder>
 
 namespace {
-QString decode(const QByteArray& bytes) {
+QString decode(const QByteArray& bytes, bool& byBytes) {
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         auto decoder =
             QStringDecoder(QStringDecoder::Utf16, QStringDecoder::Flag::ConvertInitialBom);
@@ -21,6 +21,7 @@ QString decode(const QByteArray& bytes) {
     if (!utf8.hasError())
         return text;
     // Files written by Windows tools in the ANSI code page: keep every byte as a character.
+    byBytes = true;
     return QString::fromLatin1(body);
 }
 
@@ -35,7 +36,7 @@ IniFile IniFile::load(const QString& path) {
 
 IniFile IniFile::parse(const QByteArray& bytes) {
     IniFile ini;
-    const QString text = decode(bytes);
+    const QString text = decode(bytes, ini.m_decodedByBytes);
     Section* current = nullptr;
     for (const QString& raw : splitLines(text)) {
         const QString line = trimControl(raw);

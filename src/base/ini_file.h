@@ -17,6 +17,9 @@ public:
     static IniFile parse(const QByteArray& bytes);
 
     QString readString(const QString& section, const QString& key, const QString& fallback) const;
+    // True when the file was not UTF-8 and every byte was taken as one character (files of
+    // Windows tools in an ANSI code page). A value's bytes are then its characters' Latin-1 codes.
+    bool decodedByBytes() const { return m_decodedByBytes; }
 
 private:
     struct Entry {
@@ -28,4 +31,5 @@ private:
         QVector<Entry> entries;
     };
     QVector<Section> m_sections;
+    bool m_decodedByBytes = false;
 };

@@ -3,6 +3,9 @@
 #include "base/ini_file.h"
 #include "base/program_folder.h"
 
+#include <QStringDecoder>
+#include <climits>
+
 namespace {
 struct Key {
     const char* section;
@@ -16,31 +19,50 @@ const Key kStringKeys[] = {
     {"Database", "File", "data/Veltara.db", &AppSettings::databaseFile},
     {"Database", "Server", ".\\MYSERVER", &AppSettings::databaseServer},
     {"Database", "ODBCDriver", "ODBC Driver 17 for SQL Server", &AppSettings::odbcDriver},
+    {"Database", "Host", "localhost", &AppSettings::postgresHost},
+    {"Database", "Database", "veltara", &AppSettings::postgresDatabase},
+    {"Database", "User", "", &AppSettings::postgresUser},
+    {"Database", "SslMode", "prefer", &AppSettings::postgresSslMode},
     {"Catalog", "SearchHost", "www.gostinfo.ru", &AppSettings::catalogSearchHost},
     {"Catalog", "ProtectedViewerHost", "protect.gost.ru", &AppSettings::protectedViewerHost},
 };
 constexpr int kDefaultLoginTimeout = 5;
-} // namespace
+constexpr int kDefaultPostgresPort = 5432;
 
-bool AppSettings::usesSqlServer() const {
-    return databaseDriver.compare(QLatin1String("mssql"), Qt::CaseInsensitive) == 0;
+int positiveNumber(const IniFile& ini, const char* key, int fallback, int most) {
+    bool ok = false;
+    const int value =
+        ini.readString(QStringLiteral("Database"), QLatin1String(key), QString::number(fallback))
+            .toInt(&ok);
+    return ok && value > 0 && value <= most ? value : fallback;
 }
+} // namespace
 
 AppSettings settingsFrom(const IniFile& ini) {
     AppSettings s;
     for (const Key& k : kStringKeys)
         s.*k.field = ini.readString(QLatin1String(k.section), QLatin1String(k.key),
                                     QLatin1String(k.fallback));
-    bool ok = false;
-    const int timeout = ini.readString(QStringLiteral("Database"), QStringLiteral("LoginTimeout"),
-                                       QString::number(kDefaultLoginTimeout))
-                            .toInt(&ok);
-    s.loginTimeoutSeconds = ok && timeout > 0 ? timeout : kDefaultLoginTimeout;
+    s.loginTimeoutSeconds = positiveNumber(ini, "LoginTimeout", kDefaultLoginTimeout, INT_MAX);
+    s.postgresPort = positiveNumber(ini, "Port", kDefaultPostgresPort, 65535);
+    if (ini.decodedByBytes()) {
+        // The file is not UTF-8 as a whole; the file name may still be (a Cyrillic folder next to
+        // a comment in another code page). A name that is no UTF-8 is refused where it is used.
+        const QByteArray bytes = s.databaseFile.toLatin1();
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8.decode(bytes);
+        if (utf8.hasError())
+            s.databaseFileNotUtf8 = true;
+        else
+            s.databaseFile = decoded;
+    }
     return s;
 }
 
 AppSettings loadSettings(const QString& iniPath) {
-    return settingsFrom(IniFile::load(iniPath));
+    AppSettings s = settingsFrom(IniFile::load(iniPath));
+    s.path = iniPath;
+    return s;
 }
 
 AppSettings loadSettings() {

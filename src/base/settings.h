@@ -4,15 +4,20 @@
 
 // settings.ini in the program folder. Every key with its default is listed once, in settings.cpp.
 struct AppSettings {
-    QString databaseDriver;      // "sqlite" or "mssql"
-    QString databaseFile;        // SQLite file, relative to the program folder
-    QString databaseServer;      // SQL Server instance
-    QString odbcDriver;          // ODBC driver name
-    int loginTimeoutSeconds = 5; // SQL Server login timeout
+    QString databaseDriver;           // "sqlite", "mssql" or "postgres"
+    QString databaseFile;             // SQLite file, relative to the program folder
+    bool databaseFileNotUtf8 = false; // File= was written in bytes that are no UTF-8 text
+    QString databaseServer;           // SQL Server instance
+    QString odbcDriver;               // ODBC driver name
+    int loginTimeoutSeconds = 5;      // SQL Server and PostgreSQL login timeout
+    QString postgresHost;             // PostgreSQL server: host name, address or socket folder
+    int postgresPort = 5432;
+    QString postgresDatabase;
+    QString postgresUser;        // empty: the login name
+    QString postgresSslMode;     // libpq's sslmode
+    QString path;                // the settings.ini read (named in messages about its values)
     QString catalogSearchHost;   // host of the public catalogue search page
     QString protectedViewerHost; // host of the protected viewer that is never opened
-
-    bool usesSqlServer() const;
 };
 
 class IniFile;

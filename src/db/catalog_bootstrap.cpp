@@ -4,18 +4,29 @@
 #include "base/program_folder.h"
 #include "base/settings.h"
 #include "db/script_text.h"
+#include "db/sqlite_catalog_mark.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-void connectCatalog(DbConnection& connection, const AppSettings& settings) {
-    if (!settings.usesSqlServer()) {
-        const QString file = QDir(programFolder()).filePath(settings.databaseFile);
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        connection.openSqlite(file);
-        return;
-    }
+namespace {
+void connectSqlite(DbConnection& connection, const AppSettings& settings) {
+    if (settings.databaseFileNotUtf8)
+        throw Exception(QStringLiteral("Имя файла справочника (File=) в %1 записано не в UTF-8: "
+                                       "сохраните settings.ini в кодировке UTF-8")
+                            .arg(QDir::toNativeSeparators(settings.path.isEmpty()
+                                                              ? QStringLiteral("settings.ini")
+                                                              : settings.path)));
+    const QString file = QDir(programFolder()).filePath(settings.databaseFile);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    // A file of another program is refused before anything is written to it.
+    requireSqliteCatalogFile(file);
+    connection.openSqlite(file);
+    claimSqliteCatalog(connection, file);
+}
+
+void connectSqlServer(DbConnection& connection, const AppSettings& settings) {
     SqlServerParams params{settings.odbcDriver, settings.databaseServer, QStringLiteral("master"),
                            settings.loginTimeoutSeconds};
     connection.openSqlServer(params);
@@ -26,6 +37,27 @@ void connectCatalog(DbConnection& connection, const AppSettings& settings) {
     params.database = QStringLiteral("Veltara");
     connection.openSqlServer(params);
 }
+} // namespace
+
+PostgresParams postgresParams(const AppSettings& settings) {
+    return {settings.postgresHost, settings.postgresPort,    settings.postgresDatabase,
+            settings.postgresUser, settings.postgresSslMode, settings.loginTimeoutSeconds};
+}
+
+void connectCatalog(DbConnection& connection, const AppSettings& settings) {
+    switch (backendOf(settings)) {
+    case DbBackend::Sqlite:
+        connectSqlite(connection, settings);
+        return;
+    case DbBackend::SqlServer:
+        connectSqlServer(connection, settings);
+        return;
+    case DbBackend::Postgres:
+        // The database is made once by its administrator (see README); the program fills it.
+        connection.openPostgres(postgresParams(settings));
+        return;
+    }
+}
 
 void runSchemaScript(DbConnection& connection, const SqlDialect& dialect) {
     const QString name = dialect.schemaScriptName();
@@ -35,6 +67,18 @@ void runSchemaScript(DbConnection& connection, const SqlDialect& dialect) {
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(QStringLiteral("Не удалось прочитать %1: %2")
                             .arg(QString(name).replace(u'/', u'\\'), file.errorString()));
-    for (const QString& batch : splitGoBatches(decodeScriptText(file.readAll())))
-        connection.execSql(batch);
+    const QStringList batches = splitGoBatches(decodeScriptText(file.readAll()));
+    dialect.lockSchema(connection);
+    try {
+        for (const QString& batch : batches)
+            connection.execSql(batch);
+    } catch (...) {
+        try {
+            dialect.unlockSchema(connection);
+        } catch (...) {
+            // The script's own failure is the one to report; the lock ends with the session.
+        }
+        throw;
+    }
+    dialect.unlockSchema(connection);
 }

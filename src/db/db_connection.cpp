@@ -1,67 +1,8 @@
 #include "db/db_connection.h"
 
 #include "base/errors.h"
-#include "db/sqlite_functions.h"
-
-#include <QAtomicInt>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlRecord>
-#include <sqlite3.h>
-
-namespace {
-QString nextConnectionName() {
-    static QAtomicInt counter;
-    return QStringLiteral("veltara-%1").arg(counter.fetchAndAddRelaxed(1));
-}
-
-sqlite3* sqliteHandle(const QSqlDatabase& db) {
-    const QVariant v = db.driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(v.constData());
-    return nullptr;
-}
-
-QString errorText(const QSqlError& e) {
-    QString text = e.databaseText().trimmed();
-    if (text.isEmpty())
-        text = e.driverText().trimmed();
-    if (text.isEmpty())
-        text = e.text().trimmed();
-    return text;
-}
-
-void addSqliteColumn(DbRows& rows, sqlite3_stmt* st, int c) {
-    switch (sqlite3_column_type(st, c)) {
-    case SQLITE_INTEGER:
-        rows.addInteger(sqlite3_column_int64(st, c));
-        break;
-    case SQLITE_FLOAT:
-        rows.addReal(sqlite3_column_double(st, c));
-        break;
-    case SQLITE_NULL:
-        rows.addNull();
-        break;
-    case SQLITE_BLOB:
-        rows.addVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)),
-                                   sqlite3_column_bytes(st, c)));
-        break;
-    default: {
-        const auto* utf16 = static_cast<const char16_t*>(sqlite3_column_text16(st, c));
-        rows.addText(QStringView(utf16, sqlite3_column_bytes16(st, c) / 2));
-    }
-    }
-}
-
-// Resets a statement when the work with it ends, also on failure, so it never holds a lock.
-struct StatementReset {
-    sqlite3_stmt* st;
-    ~StatementReset() {
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-    }
-};
-} // namespace
+#include "db/db_driver.h"
+#include "db/sql_parameters.h"
 
 QVariant bindableValue(const QVariant& value) {
     if (value.typeId() == QMetaType::QString && value.toString().isNull())
@@ -69,31 +10,37 @@ QVariant bindableValue(const QVariant& value) {
     return value;
 }
 
-DbConnection::DbConnection() : m_name(nextConnectionName()) {}
+namespace {
+QVariantList positionalValues(const PositionalSql& p, const QHash<QString, QVariant>& params) {
+    QVariantList values;
+    values.reserve(p.names.size());
+    for (const QString& n : p.names)
+        values.append(params.value(n));
+    return values;
+}
+} // namespace
+
+int DbDriver::execNamed(const QString& sql, const QHash<QString, QVariant>& params) {
+    const PositionalSql p = toPositionalSql(sql);
+    return exec(p.text, positionalValues(p, params));
+}
+
+void DbDriver::selectNamed(const QString& sql, const QHash<QString, QVariant>& params,
+                           DbRows& into) {
+    const PositionalSql p = toPositionalSql(sql);
+    select(p.text, positionalValues(p, params), into);
+}
+
+DbConnection::DbConnection() = default;
 
 DbConnection::~DbConnection() {
     close();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_name);
 }
 
 void DbConnection::openSqlite(const QString& file) {
     close();
     m_backend = DbBackend::Sqlite;
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    if (!m_db.isValid())
-        throw DatabaseError(QStringLiteral("Драйвер SQLite (QSQLITE) недоступен"));
-    m_db.setDatabaseName(file);
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
-    if (!m_db.open())
-        fail(m_db.lastError());
-    m_sqlite = sqliteHandle(m_db);
-    if (!m_sqlite)
-        throw DatabaseError(QStringLiteral("Драйвер SQLite не дал доступа к соединению"));
-    registerSqliteFunctions(m_sqlite);
-    // Sorting a large box table stays in memory instead of spilling to temporary files.
-    execSql(QStringLiteral(
-        "PRAGMA foreign_keys=ON; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-65536"));
+    m_driver = openSqliteDriver(file);
 }
 
 void DbConnection::openSqlServer(const SqlServerParams& p) {
@@ -109,187 +56,48 @@ void DbConnection::openSqlServer(const SqlServerParams& p) {
 void DbConnection::openOdbc(const QString& connectionString, int loginTimeoutSeconds) {
     close();
     m_backend = DbBackend::SqlServer;
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
-    if (!m_db.isValid())
-        throw DatabaseError(QStringLiteral("Драйвер ODBC (QODBC) недоступен"));
-    m_db.setDatabaseName(connectionString);
-    m_db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(loginTimeoutSeconds));
-    if (!m_db.open())
-        fail(m_db.lastError());
+    m_driver = openOdbcDriver(connectionString, loginTimeoutSeconds);
 }
 
-void DbConnection::finalizeStatements() {
-    for (sqlite3_stmt* st : std::as_const(m_sqliteStatements))
-        sqlite3_finalize(st);
-    m_sqliteStatements.clear();
-    m_odbcStatements.clear();
+void DbConnection::openPostgres(const PostgresParams& params) {
+    close();
+    m_backend = DbBackend::Postgres;
+    m_driver = openPostgresDriver(params);
 }
 
 void DbConnection::close() {
-    finalizeStatements();
-    m_sqlite = nullptr;
     m_inTransaction = false;
-    if (m_db.isOpen())
-        m_db.close();
+    m_driver.reset();
 }
 
 bool DbConnection::connected() const {
-    return m_db.isValid() && m_db.isOpen();
+    return m_driver && m_driver->connected();
 }
 
-QString DbConnection::backendName() const {
-    return m_backend == DbBackend::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("MSSQL");
-}
-
-void DbConnection::requireConnected() const {
-    if (!connected())
+DbDriver& DbConnection::driver() const {
+    if (!m_driver)
         throw DatabaseError(QStringLiteral("Нет подключения к базе данных"));
-}
-
-void DbConnection::fail(const QSqlError& error) const {
-    throw DatabaseError(errorText(error));
-}
-
-void DbConnection::failSqlite() const {
-    throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_sqlite)));
-}
-
-sqlite3_stmt* DbConnection::sqliteStatement(const QString& sql, const QVariantList& values) {
-    sqlite3_stmt*& st = m_sqliteStatements[sql];
-    if (!st) {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(m_sqlite, text.constData(), static_cast<int>(text.size()), &st,
-                               nullptr) != SQLITE_OK) {
-            m_sqliteStatements.remove(sql);
-            failSqlite();
-        }
-    }
-    if (sqlite3_bind_parameter_count(st) != values.size())
-        throw DatabaseError(QStringLiteral("Неверное число параметров: %1 вместо %2")
-                                .arg(values.size())
-                                .arg(sqlite3_bind_parameter_count(st)));
-    for (int i = 0; i < values.size(); ++i) {
-        const QVariant v = bindableValue(values[i]);
-        int rc = SQLITE_OK;
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(st, i + 1, v.toDouble());
-            break;
-        case QMetaType::UnknownType:
-            rc = sqlite3_bind_null(st, i + 1);
-            break;
-        default: {
-            const QByteArray utf8 = v.toString().toUtf8();
-            rc = sqlite3_bind_text(st, i + 1, utf8.constData(), static_cast<int>(utf8.size()),
-                                   SQLITE_TRANSIENT);
-        }
-        }
-        if (rc != SQLITE_OK)
-            failSqlite();
-    }
-    return st;
-}
-
-QSqlQuery& DbConnection::odbcStatement(const QString& sql, const QVariantList& values) {
-    auto it = m_odbcStatements.find(sql);
-    if (it == m_odbcStatements.end()) {
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            fail(q.lastError());
-        it = m_odbcStatements.insert(sql, q);
-    }
-    for (qsizetype i = 0; i < values.size(); ++i)
-        it->bindValue(static_cast<int>(i), bindableValue(values[i]));
-    if (!it->exec()) {
-        const QSqlError e = it->lastError();
-        it->finish();
-        fail(e);
-    }
-    return *it;
+    return *m_driver;
 }
 
 void DbConnection::execSql(const QString& sql, const QVariantList& values) {
-    requireConnected();
-    if (m_backend == DbBackend::Sqlite) {
-        if (values.isEmpty()) {
-            // A script batch may hold several statements; run them all.
-            char* message = nullptr;
-            if (sqlite3_exec(m_sqlite, sql.toUtf8().constData(), nullptr, nullptr, &message) !=
-                SQLITE_OK) {
-                const QString text = message ? QString::fromUtf8(message)
-                                             : QString::fromUtf8(sqlite3_errmsg(m_sqlite));
-                sqlite3_free(message);
-                throw DatabaseError(text);
-            }
-        } else {
-            sqlite3_stmt* st = sqliteStatement(sql, values);
-            const StatementReset reset{st};
-            int rc;
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            }
-            if (rc != SQLITE_DONE)
-                failSqlite();
-        }
-        m_rowsAffected = sqlite3_changes(m_sqlite);
-        return;
-    }
-    if (values.isEmpty()) {
-        QSqlQuery q(m_db);
-        if (!q.exec(sql))
-            fail(q.lastError());
-        m_rowsAffected = q.numRowsAffected();
-        return;
-    }
-    QSqlQuery& q = odbcStatement(sql, values);
-    m_rowsAffected = q.numRowsAffected();
-    q.finish();
+    DbDriver& d = driver();
+    m_rowsAffected = values.isEmpty() ? d.execBatch(sql) : d.exec(sql, values);
 }
 
-void DbConnection::select(const QString& sql, const QVariantList& values, DbRows& result) {
-    requireConnected();
-    result.clear();
-    if (m_backend == DbBackend::Sqlite) {
-        sqlite3_stmt* st = sqliteStatement(sql, values);
-        const StatementReset reset{st};
-        const int n = sqlite3_column_count(st);
-        for (int c = 0; c < n; ++c)
-            result.columns.append(QString::fromUtf8(sqlite3_column_name(st, c)));
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            for (int c = 0; c < n; ++c)
-                addSqliteColumn(result, st, c);
-            ++result.rows;
-        }
-        if (rc != SQLITE_DONE) {
-            result.clear();
-            failSqlite();
-        }
-        return;
-    }
-    QSqlQuery& q = odbcStatement(sql, values);
-    const QSqlRecord record = q.record();
-    for (int c = 0; c < record.count(); ++c)
-        result.columns.append(record.fieldName(c));
-    while (q.next()) {
-        for (int c = 0; c < record.count(); ++c)
-            result.addVariant(q.value(c));
-        ++result.rows;
-    }
-    const QSqlError e = q.lastError();
-    q.finish();
-    if (e.isValid()) {
-        result.clear();
-        fail(e);
-    }
+void DbConnection::execNamed(const QString& sql, const QHash<QString, QVariant>& params) {
+    m_rowsAffected = driver().execNamed(sql, params);
+}
+
+void DbConnection::select(const QString& sql, const QVariantList& values, DbRows& into) {
+    into.clear();
+    driver().select(sql, values, into);
+}
+
+void DbConnection::selectNamed(const QString& sql, const QHash<QString, QVariant>& params,
+                               DbRows& into) {
+    into.clear();
+    driver().selectNamed(sql, params, into);
 }
 
 DbRows DbConnection::select(const QString& sql, const QVariantList& values) {
@@ -304,27 +112,52 @@ QVariant DbConnection::execSqlScalar(const QString& sql, const QVariantList& val
 }
 
 void DbConnection::startTransaction() {
-    requireConnected();
+    DbDriver& d = driver();
     if (m_inTransaction)
         throw DatabaseError(QStringLiteral("Транзакция уже начата"));
-    if (!m_db.transaction())
-        fail(m_db.lastError());
+    d.begin();
     m_inTransaction = true;
 }
 
 void DbConnection::commit() {
-    requireConnected();
-    if (!m_db.commit())
-        fail(m_db.lastError());
+    DbDriver& d = driver();
+    // A failed commit ends the transaction on every backend: the server has rolled it back.
     m_inTransaction = false;
+    d.commit();
 }
 
 void DbConnection::rollback() {
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
-    if (connected() && !m_db.rollback())
-        fail(m_db.lastError());
+    if (m_driver)
+        m_driver->rollback();
+}
+
+void DbConnection::listen(const QString& channel) {
+    driver().listen(channel);
+}
+
+QList<DbNotification> DbConnection::takeNotifications() {
+    return m_driver ? m_driver->takeNotifications() : QList<DbNotification>();
+}
+
+int DbConnection::notificationSocket() const {
+    return m_driver ? m_driver->notificationSocket() : -1;
+}
+
+quint64 DbConnection::sessionNumber() const {
+    return m_driver ? m_driver->sessionNumber() : 0;
+}
+
+int DbRows::columnIndex(const QString& name) const {
+    const qsizetype exact = columns.indexOf(name);
+    if (exact >= 0)
+        return static_cast<int>(exact);
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
 }
 
 void DbRows::clear() {
@@ -418,6 +251,26 @@ void DbRows::addVariant(const QVariant& v) {
         m_others.push_back(v);
     }
     }
+}
+
+void DbRows::addUtf8(const char* utf8, qsizetype bytes) {
+    Cell& c = m_cells.emplace_back();
+    c.type = Cell::Text;
+    c.offset = static_cast<quint64>(m_text.size());
+    const qsizetype before = m_text.size();
+    // ASCII, the usual case for numbers and codes, needs no decoder.
+    bool ascii = true;
+    for (qsizetype i = 0; i < bytes && ascii; ++i)
+        ascii = static_cast<unsigned char>(utf8[i]) < 0x80;
+    if (ascii) {
+        m_text.resize(before + bytes);
+        QChar* out = m_text.data() + before;
+        for (qsizetype i = 0; i < bytes; ++i)
+            out[i] = QLatin1Char(utf8[i]);
+    } else {
+        m_text.append(QString::fromUtf8(utf8, bytes));
+    }
+    c.length = static_cast<quint32>(m_text.size() - before);
 }
 
 DbTransaction::~DbTransaction() {

@@ -1,24 +1,32 @@
 #pragma once
 
+#include "db/db_backend.h"
+
 #include <QHash>
-#include <QSqlDatabase>
-#include <QSqlQuery>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <memory>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
-
-enum class DbBackend { Sqlite, SqlServer };
 
 // SQL Server connection parameters (Windows authentication: no user name or password).
 struct SqlServerParams {
     QString odbcDriver;
     QString server;
     QString database;
+    int loginTimeoutSeconds = 5;
+};
+
+// PostgreSQL connection parameters. No password: libpq finds it itself (~/.pgpass,
+// PGPASSWORD) or the server trusts the login (peer, GSS).
+struct PostgresParams {
+    QString host; // a host name, an address, or the folder of the server's Unix socket
+    int port = 5432;
+    QString database;
+    QString user;    // empty: libpq's default, the login name
+    QString sslMode; // libpq's sslmode: disable, allow, prefer, require, verify-ca, verify-full
     int loginTimeoutSeconds = 5;
 };
 
@@ -30,6 +38,8 @@ public:
     int rows = 0;
 
     int columnCount() const { return static_cast<int>(columns.size()); }
+    // Index of a column; names compare without regard to case, as SQL does. -1 when missing.
+    int columnIndex(const QString& name) const;
     QVariant value(int row, int column) const;   // null QVariant for NULL or out of range
     QStringView text(int row, int column) const; // a text cell without copying; empty otherwise
     void clear();
@@ -39,6 +49,7 @@ public:
     void addInteger(qint64 v);
     void addReal(double v);
     void addText(QStringView v);
+    void addUtf8(const char* utf8, qsizetype bytes);
     void addVariant(const QVariant& v);
 
 private:
@@ -58,10 +69,21 @@ private:
     std::vector<QVariant> m_others; // values of other types (blobs, dates from other drivers)
 };
 
-// The one database connection of the program. Every failure is raised as DatabaseError with
-// the driver's message. Values reach SQL only as bound parameters (positional "?").
-// On SQLite, statements run through the SQLite library directly (prepared once, reused): the box
-// grid reads 100 000 rows per keystroke and Qt SQL's per-value overhead would double that time.
+// A message another program sent on the catalogue's server (PostgreSQL LISTEN/NOTIFY).
+struct DbNotification {
+    QString channel;
+    QString payload;
+};
+
+class DbDriver;
+
+// The one database connection of the program. Every failure is raised as DatabaseError with a
+// Russian text first and the library's or server's wording after it. Values reach SQL only as
+// bound parameters: positional "?" markers, or ":name" markers (one name may occur several times)
+// through the named calls.
+// Each backend runs through its own client library: SQLite's own API (statements prepared once
+// and reused; the box grid reads 100 000 rows per keystroke), libpq for PostgreSQL, and Qt SQL's
+// ODBC driver for SQL Server.
 class DbConnection {
 public:
     DbConnection();
@@ -69,14 +91,16 @@ public:
     DbConnection(const DbConnection&) = delete;
     DbConnection& operator=(const DbConnection&) = delete;
 
+    // Opens (and creates when missing) a SQLite file; ":memory:" for a catalogue in memory.
     void openSqlite(const QString& file);
     void openSqlServer(const SqlServerParams& params);
     // SQL Server through an ODBC connection string of the caller's (tests against a real server).
     void openOdbc(const QString& connectionString, int loginTimeoutSeconds = 5);
+    void openPostgres(const PostgresParams& params);
     void close();
     bool connected() const;
     DbBackend backend() const { return m_backend; }
-    QString backendName() const; // "SQLite" or "MSSQL"
+    QString backendName() const { return backendNameOf(m_backend); }
 
     // Runs a statement that returns no rows. Without values a whole batch of statements may be
     // given (DDL scripts); with values, "?" markers are bound in order.
@@ -89,25 +113,32 @@ public:
     void select(const QString& sql, const QVariantList& values, DbRows& into);
     DbRows select(const QString& sql, const QVariantList& values = {});
 
+    // The same with ":name" markers; names are looked up in `params` without regard to case
+    // (keys in lower case), a name missing there is bound as NULL.
+    void execNamed(const QString& sql, const QHash<QString, QVariant>& params);
+    void selectNamed(const QString& sql, const QHash<QString, QVariant>& params, DbRows& into);
+
+    // One transaction at a time. On SQLite it takes the write lock at once (BEGIN IMMEDIATE),
+    // so a check made inside it cannot be overtaken by another program.
     void startTransaction();
     void commit();
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
 
-private:
-    void requireConnected() const;
-    [[noreturn]] void fail(const QSqlError& error) const;
-    [[noreturn]] void failSqlite() const;
-    sqlite3_stmt* sqliteStatement(const QString& sql, const QVariantList& values);
-    QSqlQuery& odbcStatement(const QString& sql, const QVariantList& values);
-    void finalizeStatements();
+    // PostgreSQL: listens on a channel (again after every reconnect) and hands out what arrived.
+    // Other backends have no such messages: listen does nothing and nothing ever arrives.
+    void listen(const QString& channel);
+    QList<DbNotification> takeNotifications();
+    // The socket on which notifications arrive (-1 when none) and a number that changes with
+    // every new server session, so a watcher knows to watch the new socket.
+    int notificationSocket() const;
+    quint64 sessionNumber() const;
 
-    QString m_name;
-    QSqlDatabase m_db;
+private:
+    DbDriver& driver() const;
+
+    std::unique_ptr<DbDriver> m_driver;
     DbBackend m_backend = DbBackend::Sqlite;
-    sqlite3* m_sqlite = nullptr;
-    QHash<QString, sqlite3_stmt*> m_sqliteStatements;
-    QHash<QString, QSqlQuery> m_odbcStatements;
     bool m_inTransaction = false;
     int m_rowsAffected = 0;
 };

@@ -69,11 +69,7 @@ void DbQuery::setParam(const QString& name, const QVariant& value) {
 
 void DbQuery::open() {
     close();
-    QVariantList values;
-    values.reserve(m_positional.names.size());
-    for (const QString& n : m_positional.names)
-        values.append(m_params.value(n));
-    m_connection->select(m_positional.text, values, m_spare);
+    m_connection->selectNamed(m_sql, m_params, m_spare);
 
     emit aboutToChangeResult();
     std::swap(m_result, m_spare);
@@ -97,10 +93,7 @@ void DbQuery::close() {
 }
 
 void DbQuery::execSql() {
-    QVariantList values;
-    for (const QString& n : m_positional.names)
-        values.append(m_params.value(n));
-    m_connection->execSql(m_positional.text, values);
+    m_connection->execNamed(m_sql, m_params);
 }
 
 void DbQuery::first() {
@@ -126,7 +119,7 @@ void DbQuery::moveTo(int row) {
 }
 
 int DbQuery::fieldIndex(const QString& name) const {
-    return static_cast<int>(m_result.columns.indexOf(name));
+    return m_result.columnIndex(name);
 }
 
 DbField DbQuery::fieldByName(const QString& name) const {

@@ -59,7 +59,7 @@ public:
 
     int columnCount() const { return m_result.columnCount(); }
     const QStringList& columnNames() const { return m_result.columns; }
-    int fieldIndex(const QString& name) const; // -1 when missing
+    int fieldIndex(const QString& name) const; // without regard to case; -1 when missing
     DbField fieldByName(const QString& name) const;
     QVariant value(int row, int column) const { return m_result.value(row, column); }
 
@@ -81,7 +81,7 @@ private:
 
     DbConnection* m_connection;
     QString m_sql;
-    PositionalSql m_positional;
+    PositionalSql m_positional; // the names the text uses, to check each parameter set
     QHash<QString, QVariant> m_params;
     DbRows m_result;
     DbRows m_spare; // the previous result's memory, filled by the next open

@@ -7,6 +7,7 @@
 #include "db/db_query.h"
 #include "db/script_text.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,18 +20,22 @@ QByteArray readFile(const QString& path, const QString& shownName) {
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(
             QStringLiteral("Не удалось прочитать %1: %2").arg(shownName, file.errorString()));
+    // The size is checked on the open file, before anything of it is read.
+    if (file.size() > kSeedFileMaxBytes)
+        throw FileError(QStringLiteral("Файл %1 слишком велик: %2 МБ при пределе %3 МБ")
+                            .arg(QDir::toNativeSeparators(path))
+                            .arg((file.size() + 1024 * 1024 - 1) / (1024 * 1024))
+                            .arg(kSeedFileMaxBytes / (1024 * 1024)));
     return file.readAll();
 }
 
-void loadSeedSql(DbConnection& connection, const QString& path) {
+// Runs inside the seed's transaction; the caller commits.
+int insertSeedSql(DbConnection& connection, const QString& path) {
     const QStringList statements =
         seedSqlStatements(decodeScriptText(readFile(path, QStringLiteral("data\\seed.sql"))));
-    DbTransaction transaction(connection);
     for (const QString& statement : statements)
         connection.execSql(statement);
-    transaction.commit();
-    StartupLog::append(
-        QStringLiteral("SQL-загрузка выполнена: %1 команд").arg(statements.size()));
+    return static_cast<int>(statements.size());
 }
 
 // Parses the whole text as one JSON value. A valid value that is not an object or array
@@ -61,25 +66,16 @@ QJsonObject requireObject(const QJsonValue& v, const QString& what) {
     return v.toObject();
 }
 
-void loadSeedJson(DbConnection& connection, const SqlDialect& dialect, const QString& path) {
+void insertSeedJson(DbConnection& connection, const SqlDialect& dialect, const QByteArray& bytes);
+
+void insertSeedJsonFile(DbConnection& connection, const SqlDialect& dialect, const QString& path) {
     if (!QFile::exists(path))
         throw Exception(QStringLiteral("Не найден data\\seed.json"));
-    loadSeedJsonBytes(connection, dialect, readFile(path, kSeedJsonName));
-}
-} // namespace
-
-QStringList seedSqlStatements(const QString& text) {
-    QStringList statements;
-    for (const QString& line : splitLines(text)) {
-        const QString trimmed = trimControl(line);
-        if (!trimmed.isEmpty() && !trimmed.startsWith(QLatin1String("--")))
-            statements << line;
-    }
-    return statements;
+    insertSeedJson(connection, dialect, readFile(path, kSeedJsonName));
 }
 
-void loadSeedJsonBytes(DbConnection& connection, const SqlDialect& dialect,
-                       const QByteArray& bytes) {
+// Every standard and box of a seed.json text, inside the caller's transaction.
+void insertSeedJson(DbConnection& connection, const SqlDialect& dialect, const QByteArray& bytes) {
     const QString text = decodeScriptText(bytes);
     StartupLog::append(QStringLiteral("JSON прочитан: %1 символов").arg(text.size()));
     const QJsonObject root = parseSeedRoot(text.toUtf8());
@@ -91,7 +87,6 @@ void loadSeedJsonBytes(DbConnection& connection, const SqlDialect& dialect,
     StartupLog::append(QStringLiteral("Стандартов в JSON: %1").arg(standards.size()));
 
     DbQuery query(&connection);
-    DbTransaction transaction(connection);
     for (qsizetype i = 0; i < standards.size(); ++i) {
         const QJsonObject s = requireObject(standards[i], QStringLiteral("standards[%1]").arg(i));
         query.setSql(dialect.insertStandard());
@@ -132,6 +127,24 @@ void loadSeedJsonBytes(DbConnection& connection, const SqlDialect& dialect,
             query.execSql();
         }
     }
+}
+
+} // namespace
+
+QStringList seedSqlStatements(const QString& text) {
+    QStringList statements;
+    for (const QString& line : splitLines(text)) {
+        const QString trimmed = trimControl(line);
+        if (!trimmed.isEmpty() && !trimmed.startsWith(QLatin1String("--")))
+            statements << line;
+    }
+    return statements;
+}
+
+void loadSeedJsonBytes(DbConnection& connection, const SqlDialect& dialect,
+                       const QByteArray& bytes) {
+    DbTransaction transaction(connection);
+    insertSeedJson(connection, dialect, bytes);
     transaction.commit();
 }
 
@@ -169,9 +182,19 @@ void ensureSeedData(DbConnection& connection, const SqlDialect& dialect) {
     StartupLog::append(QStringLiteral("Проверка начальных данных"));
     if (connection.execSqlScalar(dialect.countStandards()).toInt() > 0)
         return;
+    // Two programs may start on the empty catalogue at the same moment: the check is made again
+    // inside the transaction that seeds, which no other program can enter meanwhile.
+    DbTransaction transaction(connection);
+    dialect.lockForSeed(connection);
+    if (connection.execSqlScalar(dialect.countStandards()).toInt() > 0)
+        return;
     const QString seedSql = programPath(QStringLiteral("data/seed.sql"));
-    if (QFile::exists(seedSql))
-        loadSeedSql(connection, seedSql);
-    else
-        loadSeedJson(connection, dialect, programPath(QStringLiteral("data/seed.json")));
+    if (QFile::exists(seedSql)) {
+        const int count = insertSeedSql(connection, seedSql);
+        transaction.commit();
+        StartupLog::append(QStringLiteral("SQL-загрузка выполнена: %1 команд").arg(count));
+        return;
+    }
+    insertSeedJsonFile(connection, dialect, programPath(QStringLiteral("data/seed.json")));
+    transaction.commit();
 }

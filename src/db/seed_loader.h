@@ -6,9 +6,13 @@
 #include <QJsonObject>
 #include <QString>
 
+// Seed files larger than this are refused before they are read.
+inline constexpr qint64 kSeedFileMaxBytes = 64LL * 1024 * 1024;
+
 // Fills an empty catalogue from data/seed.sql (when present) or data/seed.json in the program
 // folder, all in one transaction, with progress lines in the start-up log. A catalogue that holds
-// any standard is left alone.
+// any standard is left alone. The check and the seed are one transaction that holds the
+// catalogue's write lock (SQLite) or the seed lock (PostgreSQL), so two first starts seed once.
 void ensureSeedData(DbConnection& connection, const SqlDialect& dialect);
 
 // The statements of a data/seed.sql text: its lines, less blank ones and "--" comment lines.

@@ -1,29 +1,51 @@
 #include "db/sql_dialect.h"
 
 namespace {
-bool sqlite(DbBackend b) {
-    return b == DbBackend::Sqlite;
-}
-
 struct SortColumn {
     const char16_t* caption;
     const char* column;
     bool text;
+    bool nullable;
 };
 const SortColumn kSortColumns[] = {
-    {u"Длина, мм", "LengthMm", false},    {u"Ширина, мм", "WidthMm", false},
-    {u"Высота, мм", "HeightMm", false},   {u"Объем, дм3", "VolumeDm3", false},
-    {u"Масса, кг", "MaxWeightKg", false}, {u"Картон", "BoardGrade", true},
+    {u"Длина, мм", "LengthMm", false, false},   {u"Ширина, мм", "WidthMm", false, false},
+    {u"Высота, мм", "HeightMm", false, false},  {u"Объем, дм3", "VolumeDm3", false, true},
+    {u"Масса, кг", "MaxWeightKg", false, true}, {u"Картон", "BoardGrade", true, true},
 };
+
+// Keys of the advisory locks on PostgreSQL: one class per purpose, the standard's id beside it.
+constexpr qint64 kLockClassSchema = 0x56454C5401LL << 24;
+constexpr qint64 kLockClassSeed = 0x56454C5402LL << 24;
+constexpr qint64 kLockClassMerge = 0x56454C5403LL << 24;
+
+QString channel() {
+    return QString::fromUtf16(kCatalogueChannel);
+}
+
+// A search of the catalogue's LIKE on PostgreSQL, over a folded column: the pattern is turned
+// into the server's form once per statement (each sub-select is evaluated once).
+QString postgresLike(const char* foldedColumn) {
+    const QString c = QLatin1String(foldedColumn);
+    return c + QStringLiteral(" LIKE (SELECT veltara_like_pattern(:likeq)) OR ") + c +
+           QStringLiteral(" ~ (SELECT veltara_like_regex(:likeq))");
+}
 } // namespace
 
 QString SqlDialect::table(const char* name) const {
-    return (sqlite(m_backend) ? QString() : QStringLiteral("dbo.")) + QLatin1String(name);
+    return (m_backend == DbBackend::SqlServer ? QStringLiteral("dbo.") : QString()) +
+           QLatin1String(name);
 }
 
 QString SqlDialect::schemaScriptName() const {
-    return sqlite(m_backend) ? QStringLiteral("sql/schema.sqlite.sql")
-                             : QStringLiteral("sql/schema.sql");
+    switch (m_backend) {
+    case DbBackend::Sqlite:
+        return QStringLiteral("sql/schema.sqlite.sql");
+    case DbBackend::Postgres:
+        return QStringLiteral("sql/schema.postgres.sql");
+    case DbBackend::SqlServer:
+        break;
+    }
+    return QStringLiteral("sql/schema.sql");
 }
 
 QString SqlDialect::databaseExists() const {
@@ -44,7 +66,8 @@ QString SqlDialect::countBoxes() const {
 }
 
 QString SqlDialect::insertStandard() const {
-    return (sqlite(m_backend) ? QStringLiteral("INSERT INTO ") : QStringLiteral("INSERT ")) +
+    return (m_backend == DbBackend::SqlServer ? QStringLiteral("INSERT ")
+                                              : QStringLiteral("INSERT INTO ")) +
            table("Standards") +
            QStringLiteral("(Code,Title,Category,IsDimensional,Status,SourceKind,SourceUrl,PdfPath,"
                           "Notes) VALUES(:c,:t,:cat,:d,:st,:sk,:url,:pdf,:n)");
@@ -60,7 +83,8 @@ QString SqlDialect::standardKindByCode() const {
 }
 
 QString SqlDialect::insertBox() const {
-    return (sqlite(m_backend) ? QStringLiteral("INSERT INTO ") : QStringLiteral("INSERT ")) +
+    return (m_backend == DbBackend::SqlServer ? QStringLiteral("INSERT ")
+                                              : QStringLiteral("INSERT INTO ")) +
            table("Boxes") +
            QStringLiteral("(StandardId,BoxNumber,LengthMm,WidthMm,HeightMm,VolumeDm3,"
                           "StandardAreaM2,MaxWeightKg,BoardGrade,Notes) "
@@ -68,12 +92,28 @@ QString SqlDialect::insertBox() const {
 }
 
 QString SqlDialect::standardsList(bool ascending) const {
-    return QStringLiteral("SELECT Id,Code,Title,IsDimensional FROM ") + table("Standards") +
-           QStringLiteral(" WHERE (:q='' OR Code LIKE :likeq OR Title LIKE :likeq) AND (:f=0 OR "
-                          "(:f=1 AND IsDimensional=1) OR (:f=2 AND IsDimensional=0)) ORDER BY "
-                          "IsDimensional DESC, Code ") +
-           (sqlite(m_backend) ? QStringLiteral("COLLATE RUCI ") : QString()) +
-           (ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+    const QString dir = ascending ? QStringLiteral("ASC") : QStringLiteral("DESC");
+    const QString filter = QStringLiteral(" AND (:f=0 OR (:f=1 AND IsDimensional=1) OR (:f=2 AND "
+                                          "IsDimensional=0)) ORDER BY IsDimensional DESC, ");
+    switch (m_backend) {
+    case DbBackend::SqlServer:
+        // The original statement: codes in the order of the server's collation.
+        return QStringLiteral("SELECT Id,Code,Title,IsDimensional FROM dbo.Standards WHERE (:q='' "
+                              "OR Code LIKE :likeq OR Title LIKE :likeq)") +
+               filter + QStringLiteral("Code ") + dir;
+    case DbBackend::Sqlite:
+        return QStringLiteral("SELECT Id,Code,Title,IsDimensional FROM Standards WHERE (:q='' OR "
+                              "Code LIKE :likeq OR Title LIKE :likeq)") +
+               filter + QStringLiteral("veltara_natural_key(Code) ") + dir +
+               QStringLiteral(", Id ") + dir;
+    case DbBackend::Postgres:
+        break;
+    }
+    return QStringLiteral("SELECT Id AS \"Id\",Code AS \"Code\",Title AS \"Title\",IsDimensional "
+                          "AS \"IsDimensional\" FROM Standards WHERE (:q='' OR ") +
+           postgresLike("CodeFold") + QStringLiteral(" OR ") + postgresLike("TitleFold") +
+           QStringLiteral(")") + filter + QStringLiteral("CodeKey ") + dir +
+           QStringLiteral(", Id ") + dir;
 }
 
 QString SqlDialect::standardById() const {
@@ -81,6 +121,13 @@ QString SqlDialect::standardById() const {
 }
 
 QString SqlDialect::boxesList(const QString& orderBy) const {
+    if (m_backend == DbBackend::Postgres)
+        return QStringLiteral(
+                   "SELECT Id AS \"Id\",BoxNumber AS \"Номер\",LengthMm AS \"Длина, мм\",WidthMm "
+                   "AS \"Ширина, мм\",HeightMm AS \"Высота, мм\",VolumeDm3 AS \"Объем, дм3\","
+                   "MaxWeightKg AS \"Масса, кг\",BoardGrade AS \"Картон\" FROM Boxes WHERE "
+                   "StandardId=:sid AND (:q='' OR ") +
+               postgresLike("BoxNumberFold") + QStringLiteral(") ORDER BY ") + orderBy;
     return QStringLiteral("SELECT Id,BoxNumber AS [Номер],LengthMm AS [Длина, мм],WidthMm AS "
                           "[Ширина, мм],HeightMm AS [Высота, мм],VolumeDm3 AS [Объем, дм3],"
                           "MaxWeightKg AS [Масса, кг],BoardGrade AS [Картон] FROM ") +
@@ -105,21 +152,58 @@ QString SqlDialect::mergeBox() const {
 
 QString SqlDialect::boxesOrderBy(const QString& sortField, bool ascending) const {
     const QString dir = ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
-    const QString collate = sqlite(m_backend) ? QStringLiteral(" COLLATE RUCI") : QString();
-    for (const SortColumn& c : kSortColumns)
-        if (sortField == QStringView(c.caption))
-            return QLatin1String(c.column) + (c.text ? collate : QString()) + dir;
-    const QString number = sqlite(m_backend) ? QStringLiteral("veltara_try_int(BoxNumber)")
-                                             : QStringLiteral("TRY_CONVERT(int,BoxNumber)");
-    return number + dir + QStringLiteral(",BoxNumber") + collate + dir;
+    // SQL Server puts NULL below every value: first ascending, last descending.
+    const QString nulls =
+        ascending ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST");
+    const QString tieBreak = QStringLiteral(",Id") + dir;
+    for (const SortColumn& c : kSortColumns) {
+        if (sortField != QStringView(c.caption))
+            continue;
+        const QString column = QLatin1String(c.column);
+        switch (m_backend) {
+        case DbBackend::SqlServer:
+            return column + dir;
+        case DbBackend::Sqlite:
+            return column + (c.text ? QStringLiteral(" COLLATE RUCI") : QString()) + dir + tieBreak;
+        case DbBackend::Postgres:
+            return (c.text ? column + QStringLiteral("Fold") : column) + dir +
+                   (c.nullable ? nulls : QString()) + tieBreak;
+        }
+    }
+    switch (m_backend) {
+    case DbBackend::SqlServer:
+        return QStringLiteral("TRY_CONVERT(int,BoxNumber)") + dir + QStringLiteral(",BoxNumber") +
+               dir;
+    case DbBackend::Sqlite:
+        return QStringLiteral("veltara_try_int(BoxNumber)") + dir +
+               QStringLiteral(",BoxNumber COLLATE RUCI") + dir + tieBreak;
+    case DbBackend::Postgres:
+        break;
+    }
+    return QStringLiteral("BoxNumberInt") + dir + nulls +
+           QStringLiteral(",rtrim(BoxNumberFold,' ')") + dir + tieBreak;
 }
 
 void SqlDialect::mergeBox(DbConnection& c, int standardId, const QString& number, double length,
                           double width, double height, double volume) const {
-    if (!sqlite(m_backend)) {
+    switch (m_backend) {
+    case DbBackend::SqlServer:
         c.execSql(mergeBox(), {standardId, number, length, width, height, volume, standardId,
                                number, length, width, height, volume});
         return;
+    case DbBackend::Postgres:
+        // The number compares as on SQL Server: without regard to case or trailing blanks.
+        c.execSql(QStringLiteral(
+                      "WITH u AS (UPDATE Boxes SET VolumeDm3=?,UpdatedAt=sysdatetime() WHERE "
+                      "StandardId=? AND LengthMm=? AND WidthMm=? AND HeightMm=? AND "
+                      "rtrim(BoxNumberFold,' ')=rtrim(veltara_fold(?),' ') RETURNING 1) INSERT "
+                      "INTO Boxes(StandardId,BoxNumber,LengthMm,WidthMm,HeightMm,VolumeDm3) "
+                      "SELECT ?,?,?,?,?,? WHERE NOT EXISTS (SELECT 1 FROM u)"),
+                  {volume, standardId, length, width, height, number, standardId, number, length,
+                   width, height, volume});
+        return;
+    case DbBackend::Sqlite:
+        break;
     }
     // The number compares as on SQL Server: without regard to case or trailing blanks.
     c.execSql(QStringLiteral("UPDATE Boxes SET VolumeDm3=?,UpdatedAt=sysdatetime() WHERE "
@@ -131,4 +215,33 @@ void SqlDialect::mergeBox(DbConnection& c, int standardId, const QString& number
     c.execSql(QStringLiteral("INSERT INTO Boxes(StandardId,BoxNumber,LengthMm,WidthMm,HeightMm,"
                              "VolumeDm3) VALUES(?,?,?,?,?,?)"),
               {standardId, number, length, width, height, volume});
+}
+
+void SqlDialect::beginBoxMerge(DbConnection& c, int standardId) const {
+    if (m_backend != DbBackend::Postgres)
+        return;
+    c.select(QStringLiteral("SELECT pg_advisory_xact_lock(?), pg_notify(?, ?)"),
+             {kLockClassMerge + standardId, channel(), QStringLiteral("boxes:%1").arg(standardId)});
+}
+
+void SqlDialect::announcePdfAttached(DbConnection& c, int standardId) const {
+    if (m_backend != DbBackend::Postgres)
+        return;
+    c.select(QStringLiteral("SELECT pg_notify(?, ?)"),
+             {channel(), QStringLiteral("pdf:%1").arg(standardId)});
+}
+
+void SqlDialect::lockForSeed(DbConnection& c) const {
+    if (m_backend == DbBackend::Postgres)
+        c.select(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kLockClassSeed});
+}
+
+void SqlDialect::lockSchema(DbConnection& c) const {
+    if (m_backend == DbBackend::Postgres)
+        c.select(QStringLiteral("SELECT pg_advisory_lock(?)"), {kLockClassSchema});
+}
+
+void SqlDialect::unlockSchema(DbConnection& c) const {
+    if (m_backend == DbBackend::Postgres)
+        c.select(QStringLiteral("SELECT pg_advisory_unlock(?)"), {kLockClassSchema});
 }

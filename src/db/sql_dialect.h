@@ -5,8 +5,11 @@
 #include <QString>
 
 // The catalogue's statements in the form of each backend. The SQL Server texts are the
-// program's original statements, unchanged; the SQLite texts give the same results there (text
-// order and LIKE without regard to case through the functions of sqlite_functions.h).
+// program's original statements, unchanged; the SQLite and PostgreSQL texts give the same rows in
+// the same order there: text compared and searched without regard to case in every alphabet
+// (SQLite: the functions of sqlite_functions.h; PostgreSQL: the functions and folded columns of
+// sql/schema.postgres.sql), NULLs first in ascending order as on SQL Server, standard codes in
+// natural order (numbers inside them as numbers), and ties broken by Id.
 class SqlDialect {
 public:
     explicit SqlDialect(DbBackend backend) : m_backend(backend) {}
@@ -25,7 +28,7 @@ public:
     QString standardById() const;
     QString boxesList(const QString& orderBy) const;
     QString attachPdf() const;
-    QString mergeBox() const; // SQL Server form; SQLite runs mergeBox() below in two steps
+    QString mergeBox() const; // SQL Server form; the others run mergeBox() below their own way
 
     // ORDER BY text of the box grid for a sort column name ("" and "Номер": number order).
     QString boxesOrderBy(const QString& sortField, bool ascending) const;
@@ -35,7 +38,26 @@ public:
     void mergeBox(DbConnection& connection, int standardId, const QString& number, double length,
                   double width, double height, double volume) const;
 
+    // Inside the import's transaction, before its first merge: on PostgreSQL, waits for any other
+    // import into the same standard to end (so each box is merged once) and tells the other
+    // desktops, when the transaction commits, that the standard's boxes changed.
+    void beginBoxMerge(DbConnection& connection, int standardId) const;
+    // After a PDF was attached: tells the other desktops on PostgreSQL.
+    void announcePdfAttached(DbConnection& connection, int standardId) const;
+
+    // Inside the seed's transaction, before the check for an empty catalogue: on PostgreSQL,
+    // waits for another first start's seed to end. (On SQLite the transaction itself holds the
+    // write lock from its start.)
+    void lockForSeed(DbConnection& connection) const;
+    // Around the schema script: on PostgreSQL, one program at a time creates objects.
+    void lockSchema(DbConnection& connection) const;
+    void unlockSchema(DbConnection& connection) const;
+
 private:
     QString table(const char* name) const;
     DbBackend m_backend;
 };
+
+// The PostgreSQL channel on which desktops tell each other of changes; the payload is
+// "boxes:<standard id>" or "pdf:<standard id>".
+inline constexpr char16_t kCatalogueChannel[] = u"veltara_catalogue";

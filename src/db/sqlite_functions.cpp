@@ -2,7 +2,9 @@
 
 #include <QChar>
 #include <QDateTime>
+#include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <sqlite3.h>
 #include <string>
@@ -28,10 +30,12 @@ char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end) {
     return cp;
 }
 
+// Letter case is dropped by the simple lower-case mapping of Unicode: the same as lower() with
+// the ICU collation on PostgreSQL, so both backends find and order the same rows.
 inline char32_t fold(char32_t c) {
     if (c < 0x80)
         return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-    return QChar::toCaseFolded(c);
+    return QChar::toLower(c);
 }
 
 void decodeFolded(const unsigned char* s, int len, std::u32string& out) {
@@ -258,7 +262,92 @@ int caseInsensitiveCollation(void*, int alen, const void* a, int blen, const voi
     return 0;
 }
 
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Sort key of a standard's code (see naturalSortKey in sqlite_functions.h), made on the UTF-8
+// bytes directly: it runs for every row of the standards list at every keystroke.
+void naturalKeyFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const unsigned char* p = sqlite3_value_text(argv[0]);
+    int len = p ? sqlite3_value_bytes(argv[0]) : 0;
+    while (len > 0 && p[len - 1] == ' ')
+        --len;
+    thread_local std::string key;
+    key.clear();
+    const unsigned char* end = p + len;
+    while (p < end) {
+        if (*p >= '0' && *p <= '9') {
+            const unsigned char* q = p;
+            while (q < end && *q >= '0' && *q <= '9')
+                ++q;
+            while (p < q && *p == '0')
+                ++p;
+            const auto digits = static_cast<int>(std::min<ptrdiff_t>(q - p, 999));
+            key += static_cast<char>('0' + digits / 100);
+            key += static_cast<char>('0' + digits / 10 % 10);
+            key += static_cast<char>('0' + digits % 10);
+            key.append(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
+            p = q;
+            continue;
+        }
+        appendUtf8(key, fold(nextCodePoint(p, end)));
+    }
+    sqlite3_result_text(ctx, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
+
+QString naturalSortKey(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ')
+        --end;
+    QString key;
+    key.reserve(end + 8);
+    for (qsizetype i = 0; i < end;) {
+        const auto digit = [&](qsizetype k) { return text[k] >= u'0' && text[k] <= u'9'; };
+        if (digit(i)) {
+            qsizetype j = i;
+            while (j < end && digit(j))
+                ++j;
+            qsizetype first = i;
+            while (first < j && text[first] == u'0')
+                ++first;
+            const qsizetype length = std::min<qsizetype>(j - first, 999);
+            key += QStringLiteral("%1").arg(length, 3, 10, QLatin1Char('0'));
+            key += QStringView(text).mid(first, j - first);
+            i = j;
+            continue;
+        }
+        const char32_t c = QChar::isHighSurrogate(text[i].unicode()) && i + 1 < end &&
+                                   QChar::isLowSurrogate(text[i + 1].unicode())
+                               ? QChar::surrogateToUcs4(text[i], text[i + 1])
+                               : text[i].unicode();
+        i += c > 0xFFFF ? 2 : 1;
+        const char32_t folded = fold(c);
+        if (QChar::requiresSurrogates(folded)) {
+            key += QChar(QChar::highSurrogate(folded));
+            key += QChar(QChar::lowSurrogate(folded));
+        } else {
+            key += QChar(static_cast<char16_t>(folded));
+        }
+    }
+    return key;
+}
 
 void registerSqliteFunctions(sqlite3* db) {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
@@ -268,6 +357,8 @@ void registerSqliteFunctions(sqlite3* db) {
                                nullptr);
     sqlite3_create_function_v2(db, "veltara_try_int", 1, flags, nullptr, tryIntFunction, nullptr,
                                nullptr, nullptr);
+    sqlite3_create_function_v2(db, "veltara_natural_key", 1, flags, nullptr, naturalKeyFunction,
+                               nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "sysdatetime", 0, SQLITE_UTF8, nullptr, sysDateTimeFunction,
                                nullptr, nullptr, nullptr);
     sqlite3_create_collation_v2(db, "RUCI", SQLITE_UTF8, nullptr, caseInsensitiveCollation,

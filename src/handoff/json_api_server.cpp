@@ -676,11 +676,9 @@ bool JsonApiServer::listensOnIpv6() const {
     return d->ipv6;
 }
 
-QByteArray healthBody(const QString& backendName) {
-    const QString name =
-        backendName == QLatin1String("MSSQL") ? QStringLiteral("MSSQL Server") : backendName;
+QByteArray healthBody(const QString& database) {
     std::string out = R"({"status":"ok","database":)";
-    appendJsonString(out, name);
+    appendJsonString(out, database);
     out += '}';
     return QByteArray::fromStdString(out);
 }

@@ -88,5 +88,5 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// {"status":"ok","database":"SQLite"} for "SQLite"; "MSSQL" is named "MSSQL Server".
-QByteArray healthBody(const QString& backendName);
+// {"status":"ok","database":"SQLite"} for "SQLite" (the text of backendTexts().healthDatabase).
+QByteArray healthBody(const QString& database);

@@ -195,6 +195,7 @@ ImportResult importBoxes(DbConnection& connection, const SqlDialect& dialect, in
     const int total = std::max(0, lastRow - 1);
     try {
         DbTransaction transaction(connection);
+        dialect.beginBoxMerge(connection, standardId); // one import per standard at a time
         // Added boxes are those the standard gains; every other merged row renewed one. Counting
         // works alike on both backends, where the merge statement does not tell which it did.
         const int before = countBoxes(connection, dialect, standardId);

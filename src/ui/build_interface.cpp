@@ -1,4 +1,5 @@
 // The window's controls, created in one fixed order with their geometry, colours and texts.
+#include "db/db_backend.h"
 #include "db/db_query.h"
 #include "ui/boxes_model.h"
 #include "ui/elided_label.h"
@@ -119,11 +120,8 @@ void TStandardsMainForm::BuildInterface() {
     FTitle->setFont(fontOf(this, 20, true));
     textColour(FTitle, QColor(0x29, 0x33, 0x3B));
     FTitle->adjustSize();
-    const QString backend =
-        FSettings.usesSqlServer() ? QStringLiteral("MSSQL") : QStringLiteral("SQLite");
     // The subtitle (later a standard's title) may be long: it ends in "…" before the API label.
-    FSubtitle = named(new ElidedLabel(backend + QStringLiteral(" • типоразмеры • FEFCO 0201 • PDF"),
-                                      FHeaderPanel),
+    FSubtitle = named(new ElidedLabel(backendTexts(backendOf(FSettings)).subtitle, FHeaderPanel),
                       "FSubtitle");
     FSubtitle->move(30, 48);
     textColour(FSubtitle, kGreyText);

@@ -128,6 +128,7 @@ void TStandardsMainForm::AttachPdf() {
     const QString stored = storedPdfPath(FCurrentStandardId);
     copyPdfIntoStore(source, FCurrentStandardId);
     FConnection->execSql(FDialect->attachPdf(), {stored, FCurrentStandardId});
+    FDialect->announcePdfAttached(*FConnection, FCurrentStandardId);
     FCurrentPdfPath = stored;
     ShowPdf();
 }

@@ -6,6 +6,8 @@
 #include "base/startup_log.h"
 #include "box/selected_box_json.h"
 #include "db/catalog_bootstrap.h"
+#include "db/catalogue_watcher.h"
+#include "db/db_backend.h"
 #include "db/db_connection.h"
 #include "db/db_query.h"
 #include "db/seed_loader.h"
@@ -57,12 +59,11 @@ TStandardsMainForm::TStandardsMainForm(QWidget* owner, std::optional<QStringList
     StartupLog::append(QStringLiteral("Интерфейс создан"));
     RestoreWindowState();
 
-    const QString backend =
-        FSettings.usesSqlServer() ? QStringLiteral("MSSQL") : QStringLiteral("SQLite");
+    const BackendTexts backend = backendTexts(backendOf(FSettings));
     try {
-        StartupLog::append(QStringLiteral("Подключение к ") + backend);
+        StartupLog::append(backend.connectingLine);
         ConnectDatabase();
-        StartupLog::append(backend + QStringLiteral(" подключен"));
+        StartupLog::append(backend.connectedLine);
         if (!FPickerMode)
             LoadIntegrations();
         LoadStandards();
@@ -82,6 +83,7 @@ TStandardsMainForm::TStandardsMainForm(QWidget* owner, std::optional<QStringList
 }
 
 TStandardsMainForm::~TStandardsMainForm() {
+    FCatalogueWatcher.reset();
     // No request may be served while the window is torn down.
     if (FHttp)
         FHttp->stop();
@@ -109,12 +111,14 @@ void TStandardsMainForm::ConnectDatabase() {
     FBoxesSource->setQuery(FBoxesQuery);
     connect(FBoxesQuery, &DbQuery::dataChanged, this,
             [this] { handle([this] { UpdateSelectedBox(); }); });
+    WatchCatalogue();
     LoadCatalogForLoad();
 }
 
 void TStandardsMainForm::StartJsonApi() {
-    FHttp = std::make_unique<JsonApiServer>([this] { return SelectedJson(); },
-                                            healthBody(FConnection->backendName()));
+    FHttp = std::make_unique<JsonApiServer>(
+        [this] { return SelectedJson(); },
+        healthBody(backendTexts(FConnection->backend()).healthDatabase));
     addLoadRoutes(*FHttp, FLoadSnapshot);
     try {
         FHttp->start(s_apiPort);

@@ -19,6 +19,7 @@ struct SelectedBox;
 class DbQuery;
 class JsonApiServer;
 class BoxesModel;
+class CatalogueWatcher;
 class SqlDialect;
 class StandardsListBox;
 class QAction;
@@ -189,6 +190,11 @@ public:
 
     // ---- form_import.cpp: box sizes from a workbook ----
     void ImportExcel();
+
+    // ---- form_live_refresh.cpp: changes made by other desktops on a shared catalogue ----
+    void WatchCatalogue();
+    void CatalogueChanged(const QString& what, int standardId);
+    std::unique_ptr<CatalogueWatcher> FCatalogueWatcher;
 
     // ---- form_load.cpp: what the box must carry (fit search, stack strength, pallet) ----
     void LoadCatalogForLoad();

@@ -1,0 +1,234 @@
+-- Veltara catalogue on PostgreSQL. Runs at every start (the program holds an advisory lock
+-- meanwhile, so two first starts do not create the same object at once): creates what is missing
+-- and leaves existing objects and data alone. The database must use the UTF8 encoding; its
+-- locale does not matter: text is folded and ordered by the functions below, the same on every
+-- server, with an ICU collation for the case of every alphabet.
+CREATE COLLATION IF NOT EXISTS veltara_fold_icu (provider = icu, locale = 'und');
+GO
+-- Functions are created only when missing: a desktop that logs in as another role than the
+-- catalogue's owner runs this script too, and may not replace them.
+DO $do$
+BEGIN
+    -- Lower case in every alphabet, whatever the database's own locale.
+    IF to_regprocedure('veltara_fold(text)') IS NULL THEN
+        CREATE FUNCTION veltara_fold(t text) RETURNS text
+        LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+        AS $f$ SELECT lower(t COLLATE veltara_fold_icu) COLLATE "C" $f$;
+    END IF;
+
+    -- TRY_CONVERT(int, text): blanks around the number allowed, an optional sign, decimal
+    -- digits; an empty or blank text (or a lone sign) is 0; anything else, or a value outside
+    -- int, is NULL.
+    IF to_regprocedure('veltara_try_int(text)') IS NULL THEN
+        CREATE FUNCTION veltara_try_int(t text) RETURNS integer
+        LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+        AS $f$
+            SELECT CASE
+                WHEN s !~ '^[+-]?[0-9]*$' THEN NULL
+                WHEN ltrim(s, '+-') = '' THEN 0
+                WHEN length(ltrim(ltrim(s, '+-'), '0')) > 10 THEN NULL
+                WHEN s::numeric BETWEEN -2147483648 AND 2147483647 THEN s::numeric::integer
+            END
+            FROM (SELECT btrim(t, ' ') AS s) AS x
+        $f$;
+    END IF;
+
+    -- Sort key of a standard's code: numbers inside it compare as numbers (7376-89 before
+    -- 34033-2016), the rest as folded text; trailing blanks do not count. Each run of digits is
+    -- written as its length in three digits and the digits without leading zeros.
+    IF to_regprocedure('veltara_natural_key(text)') IS NULL THEN
+        CREATE FUNCTION veltara_natural_key(t text) RETURNS text
+        LANGUAGE sql IMMUTABLE PARALLEL SAFE
+        AS $f$
+            SELECT coalesce(string_agg(
+                CASE WHEN m[1] ~ '^[0-9]'
+                     THEN lpad(least(length(ltrim(m[1], '0')), 999)::text, 3, '0')
+                          || ltrim(m[1], '0')
+                     ELSE veltara_fold(m[1]) END, '' ORDER BY n), '') COLLATE "C"
+            FROM regexp_matches(rtrim(coalesce(t, ''), ' '), '[0-9]+|[^0-9]+', 'g')
+                 WITH ORDINALITY AS r(m, n)
+        $f$;
+    END IF;
+
+    -- A search pattern of the catalogue's LIKE (%, _ and [sets], no escape character) as a
+    -- folded PostgreSQL LIKE pattern; NULL when it holds a set, which only a regular expression
+    -- can say (veltara_like_regex).
+    IF to_regprocedure('veltara_like_pattern(text)') IS NULL THEN
+        CREATE FUNCTION veltara_like_pattern(p text) RETURNS text
+        LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+        AS $f$
+            SELECT CASE WHEN strpos(p, '[') > 0 THEN NULL
+                        ELSE replace(veltara_fold(p), '\', '\\') END
+        $f$;
+    END IF;
+
+    -- The same pattern as an anchored regular expression when it holds a set; NULL otherwise.
+    -- An unclosed [ matches nothing; a range written backwards holds no character.
+    IF to_regprocedure('veltara_like_regex(text)') IS NULL THEN
+        CREATE FUNCTION veltara_like_regex(p text) RETURNS text
+        LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+        AS $f$
+        DECLARE
+            s text := veltara_fold(p);
+            n integer := length(s);
+            i integer := 1;
+            j integer;
+            c text;
+            a text;
+            b text;
+            body text;
+            negated boolean;
+            first boolean;
+            closed boolean;
+            result text := '^';
+        BEGIN
+            IF strpos(p, '[') = 0 THEN
+                RETURN NULL;
+            END IF;
+            WHILE i <= n LOOP
+                c := substr(s, i, 1);
+                IF c = '%' THEN
+                    result := result || '.*';
+                ELSIF c = '_' THEN
+                    result := result || '.';
+                ELSIF c = '[' THEN
+                    j := i + 1;
+                    negated := false;
+                    IF j <= n AND substr(s, j, 1) = '^' THEN
+                        negated := true;
+                        j := j + 1;
+                    END IF;
+                    body := '';
+                    first := true;
+                    closed := false;
+                    WHILE j <= n LOOP
+                        a := substr(s, j, 1);
+                        IF a = ']' AND NOT first THEN
+                            closed := true;
+                            EXIT;
+                        END IF;
+                        IF j + 2 <= n AND substr(s, j + 1, 1) = '-'
+                           AND substr(s, j + 2, 1) <> ']' THEN
+                            b := substr(s, j + 2, 1);
+                            IF a <= b COLLATE "C" THEN
+                                body := body || CASE WHEN strpos(']\^-[', a) > 0 THEN '\' ELSE '' END
+                                        || a || '-'
+                                        || CASE WHEN strpos(']\^-[', b) > 0 THEN '\' ELSE '' END
+                                        || b;
+                            END IF;
+                            j := j + 3;
+                        ELSE
+                            body := body || CASE WHEN strpos(']\^-[', a) > 0 THEN '\' ELSE '' END
+                                    || a;
+                            j := j + 1;
+                        END IF;
+                        first := false;
+                    END LOOP;
+                    IF NOT closed THEN
+                        RETURN '(?!)';
+                    END IF;
+                    IF body = '' THEN
+                        result := result || CASE WHEN negated THEN '.' ELSE '(?!)' END;
+                    ELSE
+                        result := result || '[' || CASE WHEN negated THEN '^' ELSE '' END
+                                  || body || ']';
+                    END IF;
+                    i := j;
+                ELSIF strpos('.^$*+?()[]{}|\', c) > 0 THEN
+                    result := result || '\' || c;
+                ELSE
+                    result := result || c;
+                END IF;
+                i := i + 1;
+            END LOOP;
+            RETURN result || '$';
+        END
+        $f$;
+    END IF;
+
+    -- SQL Server's sysdatetime(), so the catalogue's statements keep their form.
+    IF to_regprocedure('sysdatetime()') IS NULL THEN
+        CREATE FUNCTION sysdatetime() RETURNS timestamp
+        LANGUAGE sql STABLE PARALLEL SAFE
+        AS $f$ SELECT localtimestamp $f$;
+    END IF;
+END
+$do$;
+GO
+-- Ids come from identity columns, so they start at 1 and no standard has the id 0. The *Fold and
+-- *Key columns are kept by the server from the texts: searches and sorts read them instead of
+-- folding every row at every keystroke.
+CREATE TABLE IF NOT EXISTS Standards (
+    Id            integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+    Code          text     NOT NULL DEFAULT '',
+    Title         text     NOT NULL DEFAULT '',
+    Category      text,
+    IsDimensional smallint NOT NULL DEFAULT 0,
+    Status        text,
+    SourceKind    text,
+    SourceUrl     text,
+    PdfPath       text,
+    Notes         text,
+    UpdatedAt     timestamp,
+    CodeFold      text COLLATE "C" GENERATED ALWAYS AS (veltara_fold(Code)) STORED,
+    TitleFold     text COLLATE "C" GENERATED ALWAYS AS (veltara_fold(Title)) STORED,
+    CodeKey       text COLLATE "C" GENERATED ALWAYS AS (veltara_natural_key(Code)) STORED
+);
+GO
+CREATE TABLE IF NOT EXISTS Boxes (
+    Id             integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+    StandardId     integer          NOT NULL REFERENCES Standards(Id),
+    BoxNumber      text             NOT NULL DEFAULT '',
+    LengthMm       double precision NOT NULL DEFAULT 0,
+    WidthMm        double precision NOT NULL DEFAULT 0,
+    HeightMm       double precision NOT NULL DEFAULT 0,
+    VolumeDm3      double precision,
+    StandardAreaM2 double precision,
+    MaxWeightKg    double precision,
+    BoardGrade     text,
+    Notes          text,
+    UpdatedAt      timestamp,
+    BoxNumberFold  text COLLATE "C" GENERATED ALWAYS AS (veltara_fold(BoxNumber)) STORED,
+    BoxNumberInt   integer          GENERATED ALWAYS AS (veltara_try_int(BoxNumber)) STORED,
+    BoardGradeFold text COLLATE "C" GENERATED ALWAYS AS (rtrim(veltara_fold(BoardGrade), ' ')) STORED
+);
+GO
+CREATE INDEX IF NOT EXISTS IX_Boxes_Standard ON Boxes(StandardId);
+GO
+-- The import finds a box by its sizes.
+CREATE INDEX IF NOT EXISTS IX_Boxes_Sizes ON Boxes(StandardId, LengthMm, WidthMm, HeightMm);
+GO
+-- Grades of corrugated board for the stack strength check. Rows are added when missing and never
+-- overwritten: figures the user entered stay. An empty figure is one no source gives. Grades
+-- order by code point, as on SQLite.
+CREATE TABLE IF NOT EXISTS BoardGrades (
+    Grade      text COLLATE "C" PRIMARY KEY,
+    GradeClass text NOT NULL DEFAULT '',
+    Flute      text NOT NULL DEFAULT '',
+    EctKnM     double precision,
+    BurstMpa   double precision,
+    Source     text NOT NULL DEFAULT ''
+);
+GO
+INSERT INTO BoardGrades(Grade,GradeClass,Flute,EctKnM,BurstMpa,Source) VALUES
+    ('Т11','1','',3.0,1.10,'ГОСТ 7376-89, табл. 2'),
+    ('Т12','1','',3.0,1.30,'ГОСТ 7376-89, табл. 2'),
+    ('Т13','1','',3.2,1.50,'ГОСТ 7376-89, табл. 2'),
+    ('Т14','1','',3.6,1.70,'ГОСТ 7376-89, табл. 2'),
+    ('Т15','1','',4.0,2.00,'ГОСТ 7376-89, табл. 2'),
+    ('Т21','2','',NULL,0.70,'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
+    ('Т22','2','',NULL,0.90,'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
+    ('Т23','2','',NULL,1.10,'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
+    ('Т24','2','',NULL,1.20,'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
+    ('Т25','2','',NULL,1.30,'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
+    ('Т26','2','',NULL,1.50,'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
+    ('Т27','2','',NULL,1.70,'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
+    ('П31','','',NULL,NULL,'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны'),
+    ('П32','','',NULL,NULL,'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны'),
+    ('П33','','',NULL,NULL,'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны'),
+    ('П34','','',NULL,NULL,'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны'),
+    ('П35','','',NULL,NULL,'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны'),
+    ('П36','','',NULL,NULL,'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны'),
+    ('П37','','',NULL,NULL,'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны')
+ON CONFLICT (Grade) DO NOTHING;
+GO

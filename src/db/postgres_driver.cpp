@@ -1,0 +1,427 @@
+// PostgreSQL through libpq. Statements are prepared once per text and parameter types and reused;
+// results come as text and go straight into DbRows without a QVariant per value, which keeps the
+// keystroke searches close to the bare query.
+#include "base/errors.h"
+#include "db/db_driver.h"
+
+#include <QSet>
+#include <charconv>
+#include <libpq-fe.h>
+#include <vector>
+
+namespace {
+
+// Type oids of the built-in types (pg_type.oid; fixed for every server).
+constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
+              kFloat8 = 701, kNumeric = 1700;
+
+// The connection's own settings: sorting a large box table stays in memory, and every text goes
+// both ways as UTF-8 whatever the server's default.
+constexpr const char* kSessionOptions = "-c work_mem=64MB";
+
+struct PgResult {
+    PGresult* r;
+    explicit PgResult(PGresult* result) : r(result) {}
+    ~PgResult() { PQclear(r); }
+    PgResult(const PgResult&) = delete;
+    PgResult& operator=(const PgResult&) = delete;
+};
+
+// One parameter as libpq takes it: a type (0 lets the server infer it from the statement) and
+// its text form, or NULL.
+struct Parameter {
+    Oid type = 0;
+    bool null = false;
+    QByteArray text;
+};
+
+Parameter parameterOf(const QVariant& value) {
+    const QVariant v = bindableValue(value);
+    Parameter p;
+    if (v.isNull()) { // NULL, typed as a number when the caller says so
+        p.null = true;
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+            p.type = kFloat8;
+        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+            p.type = kInt8;
+        return p;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        p.type = kInt8;
+        p.text = QByteArray::number(v.toLongLong());
+        break;
+    case QMetaType::Bool:
+        p.type = kInt8; // flags are 0/1 numbers in the catalogue, as SQL Server's bit
+        p.text = v.toBool() ? "1" : "0";
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        p.type = kFloat8;
+        char buffer[32];
+        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v.toDouble());
+        p.text = ec == std::errc() ? QByteArray(buffer, static_cast<int>(end - buffer)) : "NaN";
+        break;
+    }
+    case QMetaType::UnknownType:
+        p.null = true;
+        break;
+    default:
+        p.text = v.toString().toUtf8();
+    }
+    return p;
+}
+
+// "?" markers outside quotes and comments become $1, $2, … in order.
+QByteArray numberedMarkers(const QString& sql) {
+    QString out;
+    out.reserve(sql.size() + 16);
+    int number = 0;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        auto copyUntil = [&](QStringView close) {
+            const qsizetype end = sql.indexOf(close, i + 1);
+            const qsizetype stop = end < 0 ? n : end + close.size();
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop;
+        };
+        if (c == u'\'')
+            copyUntil(u"'");
+        else if (c == u'"')
+            copyUntil(u"\"");
+        else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-')
+            copyUntil(u"\n");
+        else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*')
+            copyUntil(u"*/");
+        else if (c == u'?') {
+            out += u'$' + QString::number(++number);
+            ++i;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out.toUtf8();
+}
+
+void addValue(DbRows& rows, const PGresult* r, int row, int column, Oid type) {
+    if (PQgetisnull(r, row, column)) {
+        rows.addNull();
+        return;
+    }
+    const char* text = PQgetvalue(r, row, column);
+    const int length = PQgetlength(r, row, column);
+    switch (type) {
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid: {
+        qint64 v = 0;
+        std::from_chars(text, text + length, v);
+        rows.addInteger(v);
+        return;
+    }
+    case kBool:
+        rows.addInteger(text[0] == 't' ? 1 : 0);
+        return;
+    case kFloat4:
+    case kFloat8:
+    case kNumeric: {
+        double v = 0;
+        std::from_chars(text, text + length, v);
+        rows.addReal(v);
+        return;
+    }
+    default:
+        rows.addUtf8(text, length);
+    }
+}
+
+class PostgresDriver final : public DbDriver {
+public:
+    explicit PostgresDriver(const PostgresParams& params) : m_params(params) { connect(); }
+
+    ~PostgresDriver() override {
+        if (m_conn)
+            PQfinish(m_conn);
+    }
+
+    bool connected() const override { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
+
+    int execBatch(const QString& sql) override {
+        const QByteArray text = sql.toUtf8();
+        const PgResult r(attempt([&] { return PQexec(m_conn, text.constData()); }));
+        return affected(r.r);
+    }
+
+    int exec(const QString& sql, const QVariantList& values) override {
+        const PgResult r(run(sql, values));
+        return affected(r.r);
+    }
+
+    void select(const QString& sql, const QVariantList& values, DbRows& into) override {
+        const PgResult r(run(sql, values));
+        const int columns = PQnfields(r.r);
+        std::vector<Oid> types(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            into.columns.append(QString::fromUtf8(PQfname(r.r, c)));
+            types[static_cast<size_t>(c)] = PQftype(r.r, c);
+        }
+        const int rows = PQntuples(r.r);
+        for (int row = 0; row < rows; ++row) {
+            for (int c = 0; c < columns; ++c)
+                addValue(into, r.r, row, c, types[static_cast<size_t>(c)]);
+            ++into.rows;
+        }
+    }
+
+    void begin() override {
+        execBatch(QStringLiteral("BEGIN"));
+        m_inTransaction = true;
+    }
+
+    void commit() override {
+        // Still inside the transaction while COMMIT runs: a connection lost now is reported as
+        // lost work, never retried on a new connection.
+        try {
+            execBatch(QStringLiteral("COMMIT"));
+        } catch (...) {
+            m_inTransaction = false;
+            throw;
+        }
+        m_inTransaction = false;
+    }
+
+    void rollback() override {
+        m_inTransaction = false;
+        // A lost connection has ended the transaction on the server already.
+        if (!connected())
+            return;
+        const PgResult r(PQexec(m_conn, "ROLLBACK"));
+        check(r.r);
+    }
+
+    void listen(const QString& channel) override {
+        ready();
+        m_channels.insert(channel);
+        listenOn(channel);
+    }
+
+    QList<DbNotification> takeNotifications() override {
+        QList<DbNotification> out;
+        if (!connected())
+            return out;
+        PQconsumeInput(m_conn); // reads what arrived without waiting; notices a lost server
+        const int self = PQbackendPID(m_conn);
+        while (PGnotify* n = PQnotifies(m_conn)) {
+            if (n->be_pid != self)
+                out.append({QString::fromUtf8(n->relname), QString::fromUtf8(n->extra)});
+            PQfreemem(n);
+        }
+        return out;
+    }
+
+    int notificationSocket() const override { return connected() ? PQsocket(m_conn) : -1; }
+    quint64 sessionNumber() const override { return m_session; }
+
+private:
+    QString serverText() const {
+        const QString host = m_params.host.isEmpty() ? QStringLiteral("localhost") : m_params.host;
+        return QStringLiteral("%1:%2/%3").arg(host).arg(m_params.port).arg(m_params.database);
+    }
+
+    static QString libpqText(const PGconn* conn) {
+        return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    }
+
+    void connect() {
+        const int timeout = std::max(2, m_params.loginTimeoutSeconds); // libpq's least is 2 s
+        std::vector<std::pair<const char*, QByteArray>> settings;
+        const auto set = [&](const char* key, const QByteArray& value) {
+            if (!value.isEmpty())
+                settings.emplace_back(key, value);
+        };
+        const QByteArray seconds = QByteArray::number(timeout);
+        set("host", m_params.host.toUtf8());
+        set("port", QByteArray::number(m_params.port));
+        set("dbname", m_params.database.toUtf8());
+        set("user", m_params.user.toUtf8());
+        set("sslmode", m_params.sslMode.toUtf8());
+        set("connect_timeout", seconds);
+        set("application_name", "Veltara");
+        set("client_encoding", "UTF8");
+        set("options", kSessionOptions);
+        // A server whose machine vanished without closing the connection is given up after the
+        // login timeout, not after the system's TCP timeouts of many minutes.
+        set("keepalives", "1");
+        set("keepalives_idle", seconds);
+        set("keepalives_interval", "1");
+        set("keepalives_count", "3");
+        set("tcp_user_timeout", QByteArray::number(timeout * 1000));
+        std::vector<const char*> keys, values;
+        for (const auto& [key, value] : settings) {
+            keys.push_back(key);
+            values.push_back(value.constData());
+        }
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+
+        PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+        if (PQstatus(conn) != CONNECTION_OK) {
+            const QString message = libpqText(conn);
+            PQfinish(conn);
+            throw DatabaseError(
+                QStringLiteral("Нет связи с сервером PostgreSQL «%1»: ").arg(serverText()) +
+                message);
+        }
+        // Cyrillic texts and their case folding need a UTF-8 database.
+        const QString encoding = QString::fromUtf8(PQparameterStatus(conn, "server_encoding"));
+        if (encoding.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) != 0) {
+            PQfinish(conn);
+            throw DatabaseError(QStringLiteral("База данных PostgreSQL «%1» создана в кодировке "
+                                               "%2; справочнику нужна кодировка UTF8")
+                                    .arg(serverText(), encoding));
+        }
+        // The server's notices ("already exists, skipping" of the schema script) are no news.
+        PQsetNoticeProcessor(
+            conn, [](void*, const char*) {}, nullptr);
+        if (m_conn)
+            PQfinish(m_conn);
+        m_conn = conn;
+        ++m_session;
+        m_prepared.clear();
+        for (const QString& channel : std::as_const(m_channels))
+            listenOn(channel);
+    }
+
+    // Before a statement: a connection that the server closed meanwhile is opened again, unless
+    // a transaction was under way on it (its work is lost, and the caller must know).
+    void ready() {
+        if (m_conn && PQstatus(m_conn) == CONNECTION_OK && !m_inTransaction)
+            PQconsumeInput(m_conn); // notices a closed connection without waiting
+        if (m_conn && PQstatus(m_conn) == CONNECTION_OK)
+            return;
+        if (m_inTransaction) {
+            m_inTransaction = false;
+            throw DatabaseError(
+                QStringLiteral("Связь с сервером PostgreSQL «%1» прервалась, изменения не "
+                               "сохранены: ")
+                    .arg(serverText()) +
+                (m_conn ? libpqText(m_conn) : QString()));
+        }
+        connect();
+    }
+
+    void listenOn(const QString& channel) {
+        const QByteArray name = channel.toUtf8();
+        char* quoted = PQescapeIdentifier(m_conn, name.constData(), name.size());
+        if (!quoted)
+            throw DatabaseError(QStringLiteral("Ошибка PostgreSQL: ") + libpqText(m_conn));
+        const PgResult r(PQexec(m_conn, QByteArray("LISTEN ").append(quoted).constData()));
+        PQfreemem(quoted);
+        check(r.r);
+    }
+
+    PGresult* run(const QString& sql, const QVariantList& values) {
+        std::vector<Parameter> params;
+        params.reserve(static_cast<size_t>(values.size()));
+        QByteArray key = sql.toUtf8();
+        key.append('\0');
+        for (const QVariant& v : values) {
+            params.push_back(parameterOf(v));
+            key.append(QByteArray::number(params.back().type)).append(',');
+        }
+        std::vector<const char*> texts;
+        std::vector<int> lengths;
+        for (const Parameter& p : params) {
+            texts.push_back(p.null ? nullptr : p.text.constData());
+            lengths.push_back(static_cast<int>(p.text.size()));
+        }
+        return attempt([&]() -> PGresult* {
+            QByteArray name = m_prepared.value(key);
+            if (name.isEmpty()) {
+                std::vector<Oid> types;
+                for (const Parameter& p : params)
+                    types.push_back(p.type);
+                name = "veltara_" + QByteArray::number(++m_statementNumber);
+                PGresult* prepared =
+                    PQprepare(m_conn, name.constData(), numberedMarkers(sql).constData(),
+                              static_cast<int>(types.size()), types.data());
+                if (PQresultStatus(prepared) != PGRES_COMMAND_OK)
+                    return prepared;
+                PQclear(prepared);
+                m_prepared.insert(key, name);
+            }
+            return PQexecPrepared(m_conn, name.constData(), static_cast<int>(params.size()),
+                                  texts.data(), lengths.data(), nullptr, 0);
+        });
+    }
+
+    // Runs a statement; when it finds that the server closed the connection while it was idle,
+    // and no transaction was under way, connects again and runs it once more. Every statement
+    // the program runs outside a transaction may run twice (reads, the PDF path, notices).
+    template <typename Send> PGresult* attempt(Send&& send) {
+        ready();
+        PGresult* r = send();
+        const ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK &&
+            PQstatus(m_conn) != CONNECTION_OK && !m_inTransaction) {
+            PQclear(r);
+            connect(); // raises "Нет связи с сервером" while the server is away
+            r = send();
+        }
+        try {
+            check(r);
+        } catch (...) {
+            PQclear(r);
+            throw;
+        }
+        return r;
+    }
+
+    // Raises the server's message (Russian text first) for a result that is not a success.
+    void check(const PGresult* r) {
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+            return;
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            const bool wasInTransaction = m_inTransaction;
+            m_inTransaction = false;
+            m_prepared.clear();
+            throw DatabaseError(
+                QStringLiteral("Связь с сервером PostgreSQL «%1» прервалась%2: ")
+                    .arg(serverText(), wasInTransaction ? QStringLiteral(", изменения не сохранены")
+                                                        : QString()) +
+                libpqText(m_conn));
+        }
+        QString message = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
+        if (message.isEmpty())
+            message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        if (message.isEmpty())
+            message = libpqText(m_conn);
+        throw DatabaseError(QStringLiteral("Ошибка PostgreSQL: ") + message);
+    }
+
+    static int affected(const PGresult* r) {
+        const char* n = PQcmdTuples(const_cast<PGresult*>(r));
+        return n && *n ? atoi(n) : 0;
+    }
+
+    PostgresParams m_params;
+    PGconn* m_conn = nullptr;
+    quint64 m_session = 0;
+    bool m_inTransaction = false;
+    int m_statementNumber = 0;
+    QHash<QByteArray, QByteArray> m_prepared; // text and parameter types -> statement name
+    QSet<QString> m_channels;
+};
+
+} // namespace
+
+std::unique_ptr<DbDriver> openPostgresDriver(const PostgresParams& params) {
+    return std::make_unique<PostgresDriver>(params);
+}

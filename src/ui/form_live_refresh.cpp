@@ -1,0 +1,53 @@
+// Changes that other desktops make to a shared catalogue (PostgreSQL) show here at once.
+#include "db/catalogue_watcher.h"
+#include "db/db_query.h"
+#include "db/sql_dialect.h"
+#include "ui/main_form.h"
+
+#include <QScrollBar>
+#include <QTableView>
+
+void TStandardsMainForm::WatchCatalogue() {
+    FCatalogueWatcher = std::make_unique<CatalogueWatcher>(FConnection.get());
+    connect(FCatalogueWatcher.get(), &CatalogueWatcher::changed, this,
+            [this](const QString& what, int standardId) {
+                handle([&] { CatalogueChanged(what, standardId); });
+            });
+}
+
+void TStandardsMainForm::CatalogueChanged(const QString& what, int standardId) {
+    if (standardId != FCurrentStandardId || !FConnection)
+        return; // another standard: it is read afresh when the user opens it
+    if (what == QLatin1String("boxes")) {
+        if (!FCurrentIsDimensional || FShowPdf || !FBoxesQuery || !FBoxesQuery->active())
+            return; // the sizes are not on screen; the next LoadBoxes reads them
+        // The grid is read again with the user's search and sort; the current box stays current
+        // (found by its id), and the rows stay where they were on screen.
+        const int idColumn = FBoxesQuery->fieldIndex(QStringLiteral("Id"));
+        const QVariant currentId = FBoxesQuery->hasCurrentRow() && idColumn >= 0
+                                       ? FBoxesQuery->value(FBoxesQuery->currentRow(), idColumn)
+                                       : QVariant();
+        const int scroll = FGrid->verticalScrollBar()->value();
+        LoadBoxes();
+        if (currentId.isValid() && idColumn >= 0) {
+            for (int row = 0; row < FBoxesQuery->recordCount(); ++row)
+                if (FBoxesQuery->value(row, idColumn) == currentId) {
+                    FBoxesQuery->moveTo(row);
+                    break;
+                }
+        }
+        FGrid->verticalScrollBar()->setValue(scroll);
+        return;
+    }
+    if (what == QLatin1String("pdf")) {
+        DbQuery query(FConnection.get());
+        query.setSql(FDialect->standardById());
+        query.setParam(QStringLiteral("id"), FCurrentStandardId);
+        query.open();
+        const int column = query.fieldIndex(QStringLiteral("PdfPath"));
+        // Shown again even when the stored path is the same: attaching again replaces the file.
+        FCurrentPdfPath = column >= 0 ? DbField(query, column).asString() : QString();
+        if (FShowPdf || !FCurrentIsDimensional)
+            ShowPdf();
+    }
+}

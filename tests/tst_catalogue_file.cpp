@@ -1,0 +1,189 @@
+// The SQLite catalogue file: opened with SQLite's own library, marked as the program's own, and
+// no other program's file changed; messages that name the file.
+#include "base/errors.h"
+#include "base/settings.h"
+#include "db/catalog_bootstrap.h"
+#include "db/db_connection.h"
+#include "db/seed_loader.h"
+#include "db/sqlite_catalog_mark.h"
+#include "test_support.h"
+#include "ui/dialogs.h"
+#include "ui/main_form.h"
+#include "ui/standards_list_box.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QTest>
+#include <sqlite3.h>
+
+namespace {
+// Makes a SQLite file with SQLite's own library, as another program would.
+void makeSqliteFile(const QString& path, const QByteArray& sql) {
+    sqlite3* db = nullptr;
+    QVERIFY(sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error);
+    QVERIFY2(rc == SQLITE_OK, error);
+    sqlite3_close(db);
+}
+
+// The catalogue's tables as every earlier version of the program made them.
+const QByteArray kEarlierCatalogue = R"(
+CREATE TABLE Standards (Id INTEGER PRIMARY KEY AUTOINCREMENT, Code TEXT NOT NULL DEFAULT '',
+  Title TEXT NOT NULL DEFAULT '', Category TEXT, IsDimensional INTEGER NOT NULL DEFAULT 0,
+  Status TEXT, SourceKind TEXT, SourceUrl TEXT, PdfPath TEXT, Notes TEXT, UpdatedAt TEXT);
+CREATE TABLE Boxes (Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  StandardId INTEGER NOT NULL REFERENCES Standards(Id), BoxNumber TEXT NOT NULL DEFAULT '',
+  LengthMm REAL NOT NULL DEFAULT 0, WidthMm REAL NOT NULL DEFAULT 0, HeightMm REAL NOT NULL DEFAULT 0,
+  VolumeDm3 REAL, StandardAreaM2 REAL, MaxWeightKg REAL, BoardGrade TEXT, Notes TEXT, UpdatedAt TEXT);
+CREATE INDEX IX_Boxes_Standard ON Boxes(StandardId);
+INSERT INTO Standards(Code,Title,IsDimensional) VALUES('1111-2000','Мои ящики',1);
+)";
+
+QString failureOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.kind() + ": " + e.message();
+    }
+    return QStringLiteral("<no failure>");
+}
+
+qint64 pragma(DbConnection& db, const char* name) {
+    return db.execSqlScalar(QStringLiteral("PRAGMA %1").arg(QLatin1String(name))).toLongLong();
+}
+} // namespace
+
+class TestCatalogueFile : public QObject {
+    Q_OBJECT
+private slots:
+    void newFileIsMarkedAndOpenedWithoutQtSql();
+    void earlierCatalogueIsAdoptedAndKept();
+    void filesOfOtherProgramsAreRefusedUnchanged_data();
+    void filesOfOtherProgramsAreRefusedUnchanged();
+    void startUpNamesTheRefusedFile();
+    void fileNameThatIsNoUtf8IsRefused();
+    void fileNameInUtf8InAFileOfAnotherCodePage();
+};
+
+void TestCatalogueFile::newFileIsMarkedAndOpenedWithoutQtSql() {
+    TempProgramFolder folder;
+    DbConnection db;
+    openCatalog(db);
+    QCOMPARE(pragma(db, "application_id"), kCatalogApplicationId);
+    QCOMPARE(pragma(db, "user_version"), kCatalogFormatVersion);
+    // The library the program linked, not one that a Qt SQL plugin brought along.
+    QCOMPARE(db.execSqlScalar("SELECT sqlite_version()").toString(),
+             QString::fromLatin1(sqlite3_libversion()));
+    QCOMPARE(QSqlDatabase::connectionNames(), QStringList{});
+    // A second open of the marked file changes nothing and keeps it.
+    db.close();
+    openCatalog(db);
+    QCOMPARE(pragma(db, "application_id"), kCatalogApplicationId);
+}
+
+void TestCatalogueFile::earlierCatalogueIsAdoptedAndKept() {
+    TempProgramFolder folder;
+    makeSqliteFile(folder.file("data/Veltara.db"), kEarlierCatalogue);
+    DbConnection db;
+    openCatalog(db);
+    QCOMPARE(pragma(db, "application_id"), kCatalogApplicationId);
+    const SqlDialect dialect(DbBackend::Sqlite);
+    runSchemaScript(db, dialect);
+    ensureSeedData(db, dialect);
+    QCOMPARE(db.execSqlScalar("SELECT COUNT(*) FROM Standards").toInt(), 1);
+    QCOMPARE(db.execSqlScalar("SELECT Title FROM Standards").toString(),
+             QStringLiteral("Мои ящики"));
+}
+
+void TestCatalogueFile::filesOfOtherProgramsAreRefusedUnchanged_data() {
+    QTest::addColumn<QByteArray>("sql");     // how the other program made its SQLite file
+    QTest::addColumn<QByteArray>("content"); // or the bytes of a file that is no SQLite file
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("tables of another program")
+        << QByteArray("CREATE TABLE Notes(Text TEXT); INSERT INTO Notes VALUES('x');")
+        << QByteArray() << "в нём таблицы другой программы (notes)";
+    QTest::newRow("a Standards table of its own")
+        << QByteArray("CREATE TABLE Standards(Name TEXT);") << QByteArray()
+        << "в нём таблицы другой программы (standards)";
+    QTest::newRow("our tables and one more")
+        << kEarlierCatalogue + "CREATE TABLE Extra(x);" << QByteArray()
+        << "в нём таблицы другой программы (boxes, extra, standards)";
+    QTest::newRow("marked by another program")
+        << QByteArray("PRAGMA application_id=42;") << QByteArray()
+        << "файл помечен другой программой (application_id 42)";
+    QTest::newRow("no database at all")
+        << QByteArray() << QByteArray("Это текст, а не база данных.\n").repeated(200)
+        << "file is not a database";
+}
+
+void TestCatalogueFile::filesOfOtherProgramsAreRefusedUnchanged() {
+    QFETCH(QByteArray, sql);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    TempProgramFolder folder;
+    const QString file = folder.file("data/Veltara.db");
+    if (content.isEmpty())
+        makeSqliteFile(file, sql);
+    else
+        folder.write("data/Veltara.db", content);
+    const QByteArray before = readAll(file);
+    const QStringList filesBefore = QDir(folder.file("data")).entryList(QDir::Files);
+
+    DbConnection db;
+    const QString failure = failureOf([&] { openCatalog(db); });
+    QVERIFY2(failure.contains(QStringLiteral("«%1»").arg(QDir::toNativeSeparators(file))),
+             qPrintable(failure));
+    QVERIFY2(failure.contains(reason), qPrintable(failure));
+    QCOMPARE(readAll(file), before);
+    QCOMPARE(QDir(folder.file("data")).entryList(QDir::Files), filesBefore);
+}
+
+void TestCatalogueFile::startUpNamesTheRefusedFile() {
+    TempProgramFolder folder;
+    const QString file = folder.file("data/Veltara.db");
+    makeSqliteFile(file, "CREATE TABLE Standards(Name TEXT);");
+    const QByteArray before = readAll(file);
+    QStringList messages;
+    Dialogs::hooks().message = [&](const QString& icon, const QString& text) {
+        messages << icon + ": " + text;
+    };
+    TStandardsMainForm::s_apiPort = 0;
+    {
+        TStandardsMainForm form(nullptr, QStringList{});
+        QCOMPARE(form.FList->count(), 0);
+    }
+    Dialogs::hooks() = {};
+    const QString expected =
+        QStringLiteral("Файл «%1» не является справочником Veltara: в нём таблицы другой программы "
+                       "(standards). Файл не изменён; укажите в settings.ini (File=) другой файл")
+            .arg(QDir::toNativeSeparators(file));
+    QCOMPARE(messages, QStringList{"error: Не удалось открыть справочник:\r\n" + expected});
+    QCOMPARE(startupLogLines(folder).mid(3, 1), QStringList{"ОШИБКА: Exception: " + expected});
+    QCOMPARE(readAll(file), before);
+}
+
+// Bytes that are no UTF-8 would give a garbled name and a new, empty catalogue under it.
+void TestCatalogueFile::fileNameThatIsNoUtf8IsRefused() {
+    TempProgramFolder folder;
+    folder.write("settings.ini", "[Database]\r\nFile=data/\xD1\xEF\xF0\xE0\xE2.db\r\n");
+    DbConnection db;
+    QCOMPARE(failureOf([&] { openCatalog(db); }),
+             QStringLiteral("Exception: Имя файла справочника (File=) в %1 записано не в UTF-8: "
+                            "сохраните settings.ini в кодировке UTF-8")
+                 .arg(QDir::toNativeSeparators(folder.file("settings.ini"))));
+    QCOMPARE(QDir(folder.file("data")).entryList(QDir::Files), QStringList{"seed.json"});
+}
+
+void TestCatalogueFile::fileNameInUtf8InAFileOfAnotherCodePage() {
+    TempProgramFolder folder;
+    // A comment in Windows-1251, the file name in UTF-8.
+    folder.write("settings.ini", "; \xCA\xE0\xF2\xE0\xEB\xEE\xE3\r\n[Database]\r\nFile=data/"
+                                 "\xD0\xA1\xD0\xBF\xD1\x80\xD0\xB0\xD0\xB2.db\r\n");
+    DbConnection db;
+    openCatalog(db);
+    QVERIFY(QFile::exists(folder.file(QStringLiteral("data/Справ.db"))));
+}
+
+QTEST_MAIN(TestCatalogueFile)
+#include "tst_catalogue_file.moc"

@@ -1,0 +1,215 @@
+// What only a catalogue on a server does: several desktops on it see each other's changes at
+// once, and a server that goes away gives a clear message without freezing the window, and is
+// used again when it is back. Runs against the test server of make test, and a second server of
+// its own that it stops and starts.
+#include "base/errors.h"
+#include "box/box_blank.h"
+#include "browser_fixture.h"
+#include "db/db_connection.h"
+#include "db/db_query.h"
+#include "db/sql_dialect.h"
+#include "import/box_import.h"
+#include "tst_import_support.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTcpServer>
+
+namespace {
+// A hang guard, far above the login timeout of 2 s the tests set; not a speed target.
+constexpr qint64 kNoHangMs = 15000;
+
+void serverScript(const QString& action, const QString& folder) {
+    QProcess p;
+    p.start(qEnvironmentVariable("VELTARA_PG_SCRIPT"), {action, folder});
+    QVERIFY(p.waitForFinished(120000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+}
+
+QByteArray settingsFor(const QString& host, int port, const QString& database) {
+    return QStringLiteral("[Database]\nDriver=postgres\nHost=%1\nPort=%2\nDatabase=%3\n"
+                          "User=veltara_test\nSslMode=disable\nLoginTimeout=2\n")
+        .arg(host)
+        .arg(port)
+        .arg(database)
+        .toUtf8();
+}
+} // namespace
+
+class TestPostgres : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void anotherDesktopsImportShowsWithinASecond();
+    void anotherDesktopsPdfShowsWithinASecond();
+    void serverGoneThenBack();
+    void serverThatNeverAnswersIsGivenUpAfterTheLoginTimeout();
+    void databaseOfAnotherEncodingIsRefused();
+};
+
+void TestPostgres::initTestCase() {
+    if (testBackend() != DbBackend::Postgres)
+        QFAIL("VELTARA_TEST_POSTGRES names no PostgreSQL server: make test starts one");
+}
+
+// Desktop A imports into the standard desktop B shows, sorted and searched, with a current box
+// other than the first: B shows the new rows within a second and keeps all of that.
+void TestPostgres::anotherDesktopsImportShowsWithinASecond() {
+    BrowserFixture b;
+    b.clickRow(b.rowOf("▦ ГОСТ 1111-2000"));
+    b.clickTitle("Длина, мм");
+    b.clickTitle("Длина, мм"); // descending
+    BrowserFixture::type(b.form->FBoxSearch, "1");
+    QCOMPARE(b.gridColumn("Номер"), (QStringList{"10", "1", "1а"}));
+    b.form->FGrid->setCurrentIndex(b.form->FGrid->model()->index(1, 1));
+    QCOMPARE(b.form->CurrentBox().number, QStringLiteral("1"));
+
+    TStandardsMainForm a(nullptr, QStringList{});
+    a.FList->setCurrentRow(b.rowOf("▦ ГОСТ 1111-2000"));
+    a.ShowSelectedStandard();
+    const QString book = b.folder.file("more.xlsx");
+    QVERIFY(writeXlsx(book, {{"Номер", "Длина", "Ширина", "Высота"},
+                             {"11", 500, 300, 200},
+                             {"1", 350, 250, 120},
+                             {"31", 100, 100, 100}}));
+    Dialogs::hooks().openFileName = [&](const QString&) { return book; };
+    QTest::mouseClick(a.BImport, Qt::LeftButton);
+    QVERIFY(b.messages.contains("information: Импортировано строк: 3"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(b.gridColumn("Номер"), (QStringList{"11", "10", "1", "1а", "31"}),
+                              1000);
+    QCOMPARE(b.form->CurrentBox().number, QStringLiteral("1"));
+    QCOMPARE(b.form->FGrid->currentIndex().row(), 2);
+    QCOMPARE(b.form->FBoxSearch->text(), QStringLiteral("1"));
+    QCOMPARE(b.form->FBoxSortField, QStringLiteral("Длина, мм"));
+    QVERIFY(!b.form->FBoxSortAscending);
+    // A's own change is not sent back to it as another's, and a standard B does not show is
+    // read afresh when B opens it.
+    QCOMPARE(a.FBoxesQuery->recordCount(), 7);
+}
+
+void TestPostgres::anotherDesktopsPdfShowsWithinASecond() {
+    BrowserFixture b;
+    b.clickRow(b.rowOf("PDF ГОСТ 9142-2014"));
+    QVERIFY(b.form->FDocumentHint->isVisible());
+    QVERIFY(!b.form->FPdfPreview);
+
+    TStandardsMainForm a(nullptr, QStringList{});
+    a.FList->setCurrentRow(b.rowOf("PDF ГОСТ 9142-2014"));
+    a.ShowSelectedStandard();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        painter.drawText(200, 400, QStringLiteral("Ящики"));
+    }
+    b.folder.write("chosen.pdf", buffer.data());
+    Dialogs::hooks().openFileName = [&](const QString&) { return b.folder.file("chosen.pdf"); };
+    QTest::mouseClick(a.BPdf, Qt::LeftButton);
+    QVERIFY(a.FPdfPreview);
+
+    QTRY_VERIFY_WITH_TIMEOUT(b.form->FPdfPreview != nullptr, 1000);
+    QVERIFY(!b.form->FDocumentHint->isVisible());
+    QVERIFY(b.form->FCurrentPdfPath.endsWith(".pdf"));
+}
+
+// The server stops while the window is open: the next action says so at once and the window
+// goes on; when the server is back, the next action works without a restart.
+void TestPostgres::serverGoneThenBack() {
+    const QString server =
+        QStringLiteral("/tmp/veltara-pg-gone-%1").arg(QCoreApplication::applicationPid());
+    serverScript("start", server);
+    {
+        BrowserFixture b;
+        b.folder.write("settings.ini", settingsFor(server, 5432, "postgres"));
+        b.form.reset();
+        b.form = std::make_unique<TStandardsMainForm>(nullptr, QStringList{});
+        QCOMPARE(b.form->FList->count(), 7);
+
+        serverScript("pause", server);
+        QElapsedTimer timer;
+        timer.start();
+        BrowserFixture::type(b.form->FSearch, "я");
+        QVERIFY(timer.elapsed() < kNoHangMs);
+        QCOMPARE(b.messages.size(), 1);
+        QVERIFY2(b.messages[0].startsWith("error: Нет связи с сервером PostgreSQL «" + server),
+                 qPrintable(b.messages[0]));
+        QCOMPARE(b.form->FList->count(), 0);
+
+        serverScript("resume", server);
+        b.form->FSearch->clear();
+        QCOMPARE(b.messages.size(), 1);
+        QCOMPARE(b.form->FList->count(), 7);
+        b.clickRow(b.rowOf("▦ ГОСТ 1111-2000"));
+        QCOMPARE(b.gridColumn("Номер").size(), 5);
+
+        // A server lost in the middle of an import: the import fails as a whole and says so.
+        Worksheet sheet;
+        const QStringList header{"Номер", "Длина", "Ширина", "Высота"};
+        for (int c = 0; c < header.size(); ++c)
+            sheet.setCell(1, c + 1, CellValue::fromText(header[c]));
+        for (int r = 2; r <= 2001; ++r)
+            for (int c = 1; c <= 4; ++c)
+                sheet.setCell(r, c, CellValue::fromNumber(r));
+        try {
+            importBoxes(*b.form->FConnection, *b.form->FDialect, b.form->FCurrentStandardId, sheet,
+                        [&](int done, int) {
+                            if (done >= 1000 && done < 1300)
+                                serverScript("pause", server);
+                        });
+            QFAIL("the import went on without its server");
+        } catch (const DatabaseError& e) {
+            QVERIFY2(e.message().contains("прервалась, изменения не сохранены"),
+                     qPrintable(e.message()));
+        }
+        serverScript("resume", server);
+        b.form->LoadBoxes();
+        QCOMPARE(b.gridColumn("Номер").size(), 5);
+    }
+    serverScript("stop", server);
+}
+
+// A server that takes the connection but never answers (a machine that hangs) holds the start
+// no longer than the login timeout.
+void TestPostgres::serverThatNeverAnswersIsGivenUpAfterTheLoginTimeout() {
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    BrowserFixture b; // its window opens on the test server; the next start uses the silent one
+    b.folder.write("settings.ini", settingsFor("127.0.0.1", silent.serverPort(), "veltara"));
+    b.messages.clear();
+    QElapsedTimer timer;
+    timer.start();
+    TStandardsMainForm form(nullptr, QStringList{});
+    QVERIFY(timer.elapsed() < kNoHangMs);
+    QCOMPARE(b.messages.size(), 1);
+    QVERIFY2(b.messages[0].contains("Нет связи с сервером PostgreSQL «127.0.0.1:"),
+             qPrintable(b.messages[0]));
+    QCOMPARE(startupLogLines(b.folder).mid(2, 1), QStringList{"Подключение к PostgreSQL"});
+    QCOMPARE(form.FSubtitle->text(), QStringLiteral("PostgreSQL • типоразмеры • FEFCO 0201 • PDF"));
+}
+
+void TestPostgres::databaseOfAnotherEncodingIsRefused() {
+    TempProgramFolder folder;
+    const QString name = folder.databaseName() + "_ascii";
+    onTestServer(
+        QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'SQL_ASCII'").arg(name));
+    folder.write("settings.ini", settingsFor(testPostgresFolder(), 5432, name));
+    DbConnection db;
+    try {
+        openCatalog(db);
+        QFAIL("a SQL_ASCII database was opened");
+    } catch (const DatabaseError& e) {
+        QVERIFY2(e.message().contains("кодировке SQL_ASCII"), qPrintable(e.message()));
+    }
+    onTestServer(QStringLiteral("DROP DATABASE %1").arg(name));
+}
+
+QTEST_MAIN(TestPostgres)
+#include "tst_postgres.moc"
