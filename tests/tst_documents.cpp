@@ -312,7 +312,7 @@ void TestDocuments::onlyPdfFilesAreAttached() {
     QTest::mouseClick(m_f->form->BPdf, Qt::LeftButton);
     const QString stored = m_f->folder.file(storedPdfPath(id));
     DbConnection db;
-    db.openSqlite(m_f->folder.file("data/Veltara.db"));
+    openCatalog(db);
     const QString recorded =
         db.execSqlScalar("SELECT PdfPath FROM Standards WHERE Id=?", {id}).toString();
     if (attached) {

@@ -80,7 +80,9 @@ void TestPostgres::anotherDesktopsImportShowsWithinASecond() {
                              {"31", 100, 100, 100}}));
     Dialogs::hooks().openFileName = [&](const QString&) { return book; };
     QTest::mouseClick(a.BImport, Qt::LeftButton);
-    QVERIFY(b.messages.contains("information: Импортировано строк: 3"));
+    QVERIFY(!b.messages.isEmpty());
+    QVERIFY2(b.messages.last().startsWith("information: Импортировано строк: 3\n"),
+             qPrintable(b.messages.last()));
 
     QTRY_COMPARE_WITH_TIMEOUT(b.gridColumn("Номер"), (QStringList{"11", "10", "1", "1а", "31"}),
                               1000);
