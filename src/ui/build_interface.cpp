@@ -263,6 +263,7 @@ void TStandardsMainForm::BuildInterface() {
     anchors->add(BImport, 370);
     anchors->limitWidth(FSubtitle, 330);
 
+    BuildBlankView();
     bindEvents();
 }
 

@@ -54,6 +54,13 @@ QString getOpenFileName(QWidget* parent, const QString& filter) {
     return QFileDialog::getOpenFileName(parent, QString(), QString(), qtFilter);
 }
 
+QString getSaveFileName(QWidget* parent, const QString& filter, const QString& suggested) {
+    const QString qtFilter = qtFileFilter(filter);
+    if (hooks().saveFileName)
+        return hooks().saveFileName(qtFilter, suggested);
+    return QFileDialog::getSaveFileName(parent, QString(), suggested, qtFilter);
+}
+
 void openUrl(const QUrl& url) {
     if (hooks().openUrl) {
         hooks().openUrl(url);

@@ -101,6 +101,7 @@ void TStandardsMainForm::ConnectDatabase() {
     FDialect = std::make_unique<SqlDialect>(FConnection->backend());
     runSchemaScript(*FConnection, *FDialect);
     ensureSeedData(*FConnection, *FDialect);
+    LoadBoardProfiles();
     FStandardsQuery = new DbQuery(FConnection.get(), this);
     FBoxesQuery = new DbQuery(FConnection.get(), this);
     FBoxesSource->setQuery(FBoxesQuery);
@@ -111,6 +112,7 @@ void TStandardsMainForm::ConnectDatabase() {
 void TStandardsMainForm::StartJsonApi() {
     FHttp = std::make_unique<JsonApiServer>([this] { return SelectedJson(); },
                                             healthBody(FConnection->backendName()));
+    addBlankRoutes(*FHttp, [this] { return BlankSnapshot(); });
     FHttp->start(s_apiPort);
     FApiState->setText(QStringLiteral("JSON API: http://127.0.0.1:%1").arg(FHttp->port()));
 }

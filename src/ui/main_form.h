@@ -2,6 +2,7 @@
 
 #include "base/settings.h"
 #include "documents/pdf_preview.h"
+#include "handoff/blank_routes.h"
 #include "handoff/integrations.h"
 
 #include <QByteArray>
@@ -18,6 +19,7 @@ struct SelectedBox;
 class DbQuery;
 class JsonApiServer;
 class BoxesModel;
+class DielineView;
 class SqlDialect;
 class StandardsListBox;
 class QLabel;
@@ -89,6 +91,15 @@ public:
     // Spreadsheet import (form_import.cpp).
     void ImportExcel();
 
+    // The "Развёртка" view, board profiles and dieline exports (form_blank.cpp).
+    void BuildBlankView();
+    void LoadBoardProfiles();
+    void UpdateDieline();
+    void ShowDielinePanel(bool visible);
+    void EditBoardProfiles();
+    void ExportDieline(const QString& format); // "svg", "pdf", "dxf" or "cf2"
+    BlankRouteSnapshot BlankSnapshot() const;  // a copy taken under FBlankSnapshotLock
+
     // State (fields keep the names the rest of the documentation uses).
     std::unique_ptr<DbConnection> FConnection;
     std::unique_ptr<SqlDialect> FDialect;
@@ -141,6 +152,16 @@ public:
     QPushButton* FStandardsHeader = nullptr;
     QWidget* FHeaderPanel = nullptr;
     QWidget* FListPanel = nullptr;
+
+    // The "Развёртка" view: the current box and the board profiles the blank routes of the JSON
+    // API read, copied under their own lock like the selected-box document.
+    bool FShowBlank = false;
+    QPushButton* BViewBlank = nullptr;
+    QSplitter* FBlankSplitter = nullptr;
+    DielineView* FDielinePanel = nullptr;
+    BlankRouteSnapshot FBlankSnapshot;
+    mutable QMutex FBlankSnapshotLock;
+    QString FLastExportFolder;
 
     QString FFilter;
     bool FStandardsSortAscending = true;

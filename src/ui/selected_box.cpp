@@ -32,6 +32,7 @@ void TStandardsMainForm::UpdateSelectedBox() {
         FBlank->adjustSize();
         BSelectBox->setEnabled(false);
         UpdateIntegrationButtons();
+        UpdateDieline();
         return;
     }
     const SelectedBox box = CurrentBox();
@@ -43,6 +44,7 @@ void TStandardsMainForm::UpdateSelectedBox() {
     BSelectBox->setVisible(FPickerMode && FCurrentIsDimensional);
     BSelectBox->setEnabled(SelectedJson() != kEmptySelectedJson);
     UpdateIntegrationButtons();
+    UpdateDieline();
 }
 
 QByteArray TStandardsMainForm::BuildSelectedBoxJson() const {

@@ -1,6 +1,7 @@
 // The current standard and which view of it the content area shows.
 #include "db/db_query.h"
 #include "db/sql_dialect.h"
+#include "ui/dieline_view.h"
 #include "ui/main_form.h"
 
 #include <QLabel>
@@ -30,6 +31,7 @@ void TStandardsMainForm::LoadStandard(int id) {
         FCurrentSourceUrl = text("SourceUrl");
     }
     FShowPdf = !FCurrentIsDimensional;
+    FShowBlank = false;
     BSelectBox->setEnabled(false);
     ApplyViewMode();
     UpdateIntegrationButtons();
@@ -39,6 +41,7 @@ void TStandardsMainForm::ViewModeClick(QObject* sender) {
     if (!FCurrentIsDimensional)
         return;
     FShowPdf = sender->property("tag").toInt() == 1;
+    FShowBlank = sender->property("tag").toInt() == 2; // the drawing beside the grid
     ApplyViewMode();
     UpdateIntegrationButtons();
 }
@@ -56,7 +59,9 @@ void TStandardsMainForm::ApplyViewMode() {
     bold.setBold(true);
     regular.setBold(false);
     BViewPdf->setFont(FShowPdf ? bold : regular);
-    BViewSizes->setFont(FShowPdf ? regular : bold);
+    BViewSizes->setFont(FShowPdf || FShowBlank ? regular : bold);
+    BViewBlank->setFont(!FShowPdf && FShowBlank ? bold : regular);
+    ShowDielinePanel(sizes && FShowBlank);
     if (sizes) {
         UnloadPdfPreview();
         LoadBoxes();
