@@ -12,8 +12,14 @@
 #include <variant>
 
 namespace {
+// Sums of decimal figures carry binary noise (0.68970552 comes out as 0.6897055199999998); twelve
+// significant digits are more than any size or area here needs.
+double clean(double v) {
+    return QString::number(v, 'g', 12).toDouble();
+}
+
 QJsonObject sizeObject(const BoxSizeMm& s) {
-    return {{"length", s.length}, {"width", s.width}, {"height", s.height}};
+    return {{"length", clean(s.length)}, {"width", clean(s.width)}, {"height", clean(s.height)}};
 }
 
 // The blank of the snapshot's box in the asked profile, or the reply that says why there is none.
@@ -46,19 +52,19 @@ ApiReply blankReply(const BlankRouteSnapshot& snapshot, const ApiQuery& query) {
     return withBlank(snapshot, query, [](const BlankGeometry& g) {
         QJsonArray panels;
         for (double p : g.panelsMm)
-            panels.append(p);
+            panels.append(clean(p));
         const QJsonObject o{{"profile", g.flute},
-                            {"thicknessMm", g.thicknessMm},
+                            {"thicknessMm", clean(g.thicknessMm)},
                             {"inner", sizeObject(g.inner)},
                             {"outer", sizeObject(g.outer)},
                             {"panelsMm", panels},
-                            {"glueFlapMm", g.glueFlapMm},
-                            {"flapMm", g.flapMm},
-                            {"bodyHeightMm", g.bodyHeightMm},
-                            {"slotMm", g.slotMm},
-                            {"blankLengthMm", g.blankLengthMm},
-                            {"blankWidthMm", g.blankWidthMm},
-                            {"blankAreaM2", g.blankAreaM2}};
+                            {"glueFlapMm", clean(g.glueFlapMm)},
+                            {"flapMm", clean(g.flapMm)},
+                            {"bodyHeightMm", clean(g.bodyHeightMm)},
+                            {"slotMm", clean(g.slotMm)},
+                            {"blankLengthMm", clean(g.blankLengthMm)},
+                            {"blankWidthMm", clean(g.blankWidthMm)},
+                            {"blankAreaM2", clean(g.blankAreaM2)}};
         return ApiReply::json(QJsonDocument(o).toJson(QJsonDocument::Compact));
     });
 }

@@ -16,9 +16,6 @@ const QColor kDimensionColour(0x4A, 0x6B, 0x3C);
 const QColor kMessageColour(0x9A, 0x2A, 0x2A);
 constexpr int kPadding = 14;
 constexpr int kLegendHeight = 26;
-// Room around the blank for its dimension lines (two rows of 20 mm below and to the right) and
-// their texts, in millimetres of the drawing.
-constexpr double kDimensionRoomMm = 50;
 
 QString size3(const BoxSizeMm& s) {
     return QStringLiteral("%1 × %2 × %3")
@@ -39,9 +36,8 @@ void drawDimension(QPainter& p, QPointF a, QPointF b, const QString& text) {
     p.translate(mid);
     if (vertical)
         p.rotate(-90);
-    // The text sits on the side away from the blank when it fits along the line, across it
-    // otherwise.
-    p.drawText(QRectF(-w / 2, vertical ? -h - 2 : 2, w, h), Qt::AlignCenter, text);
+    // The text sits beside the line, on the side away from the blank.
+    p.drawText(QRectF(-w / 2, 1, w, h), Qt::AlignCenter, text);
     p.restore();
 }
 } // namespace
@@ -93,17 +89,30 @@ void DielineCanvas::paintEvent(QPaintEvent*) {
     legend(crease, QStringLiteral("биговка"));
     legend(QPen(kDimensionColour, 1), QStringLiteral("размеры, мм"));
 
-    // The blank and its dimension lines, scaled to fit below the legend.
+    // The blank scaled to fit below the legend, with room for two rows of dimension lines below
+    // it and two columns to its right. Those lie a fixed number of pixels away whatever the
+    // scale, so their texts never run into each other.
+    QFont small = font();
+    small.setPointSizeF(std::max(7.0, font().pointSizeF() - 1));
+    const double step = QFontMetricsF(small).height() + 10;
     const QRectF area(kPadding, kPadding + kLegendHeight, width() - 2 * kPadding,
                       height() - 2 * kPadding - kLegendHeight);
-    const double spanX = d.lengthMm + kDimensionRoomMm, spanY = d.widthMm + kDimensionRoomMm;
-    const double scale = std::min(area.width() / spanX, area.height() / spanY);
+    const double room = 2 * step + 4;
+    const double scale =
+        std::min((area.width() - room) / d.lengthMm, (area.height() - room) / d.widthMm);
     if (scale <= 0)
         return;
-    const double left = area.left() + (area.width() - spanX * scale) / 2;
-    const double top = area.top() + (area.height() - spanY * scale) / 2;
+    const double left = area.left() + (area.width() - room - d.lengthMm * scale) / 2;
+    const double top = area.top() + (area.height() - room - d.widthMm * scale) / 2;
+    // A dimension's points in millimetres; those below or right of the blank are rows or
+    // columns numbered by their distance (20 mm a row in the dieline).
     const auto toScreen = [&](double mmX, double mmY) {
-        return QPointF(left + mmX * scale, top + (d.widthMm - mmY) * scale);
+        const double x = mmX > d.lengthMm ? left + d.lengthMm * scale +
+                                                std::round((mmX - d.lengthMm) / 20) * step
+                                          : left + mmX * scale;
+        const double y = mmY < 0 ? top + d.widthMm * scale + std::round(-mmY / 20) * step
+                                 : top + (d.widthMm - mmY) * scale;
+        return QPointF(x, y);
     };
 
     p.save();
@@ -112,8 +121,6 @@ void DielineCanvas::paintEvent(QPaintEvent*) {
     paintDielineLines(p, d, 0); // cosmetic pens: one pixel whatever the scale
     p.restore();
 
-    QFont small = font();
-    small.setPointSizeF(std::max(7.0, font().pointSizeF() - 1));
     p.setFont(small);
     p.setPen(QPen(kDimensionColour, 1));
     for (const DielineDimension& m : d.dimensions)

@@ -18,9 +18,11 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 void TStandardsMainForm::BuildBlankView() {
@@ -75,6 +77,9 @@ void TStandardsMainForm::ShowDielinePanel(bool visible) {
         const int total = sizes.value(0) + sizes.value(1);
         FBlankSplitter->setSizes({total * 2 / 5, total - total * 2 / 5});
     }
+    // The number column first, once the narrower grid is laid out.
+    if (visible)
+        QTimer::singleShot(0, FGrid, [this] { FGrid->horizontalScrollBar()->setValue(0); });
 }
 
 BlankRouteSnapshot TStandardsMainForm::BlankSnapshot() const {
