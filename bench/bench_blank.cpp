@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -65,6 +67,12 @@ int main(int argc, char** argv) {
     view.resize(900, 560);
     view.setProfiles(defaultBoardProfiles());
     view.show();
+    // Wait until the window is exposed: before that a repaint paints nothing.
+    QElapsedTimer wait;
+    wait.start();
+    while (!(view.windowHandle() && view.windowHandle()->isExposed()) && wait.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents();
     const SelectedBox boxes[2] = {
         {QStringLiteral("2"), QStringLiteral("ГОСТ 16535-95"), 380, 285, 190},
         {QStringLiteral("5"), QStringLiteral("ГОСТ 16535-95"), 317, 253, 253}};
