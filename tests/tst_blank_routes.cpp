@@ -67,7 +67,7 @@ void TestBlankRoutes::blankObject() {
     QCOMPARE(o["slotMm"].toDouble(), 6.0);
     QCOMPARE(o["blankLengthMm"].toDouble(), 1372.0);
     QCOMPARE(o["blankWidthMm"].toDouble(), 484.0);
-    QCOMPARE(o["blankAreaM2"].toDouble(), 1372.0 * 484 / 1e6);
+    QCOMPARE(o["blankAreaM2"].toDouble(), 0.664048);
     QCOMPARE(o.size(), 12);
 }
 
@@ -78,6 +78,9 @@ void TestBlankRoutes::profileChosenByQuery() {
         QCOMPARE(o["thicknessMm"].toDouble(), 6.4);
         QCOMPARE(o["blankLengthMm"].toDouble(), 1395.6);
     }
+    // No binary noise in the numbers: 1395.6 × 494.2 mm is 0.68970552 m².
+    QVERIFY(blankReply(snapshot(380, 285, 190), ApiQuery::parse("profile=BC"))
+                .body.contains(R"("blankAreaM2":0.68970552,)"));
 }
 
 void TestBlankRoutes::refusals_data() {
