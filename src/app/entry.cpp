@@ -1,8 +1,9 @@
 #include "app/entry.h"
 
+#include "app/import_command.h"
+#include "app/splash.h"
 #include "base/command_line.h"
 #include "base/errors.h"
-#include "app/splash.h"
 #include "base/startup_log.h"
 #include "ui/main_form.h"
 
@@ -41,6 +42,8 @@ std::unique_ptr<TStandardsMainForm> startMainWindow(const QStringList& arguments
 }
 
 int runVeltara(int argc, char** argv) {
+    if (isImportCommand(argc, argv))
+        return runImportCommand(argc, argv); // no window: not even a QApplication
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltara"));
     QApplication::setApplicationDisplayName(QStringLiteral("Veltara"));

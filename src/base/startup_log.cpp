@@ -12,7 +12,11 @@ QString path() {
 }
 
 namespace {
+bool s_muted = false;
+
 void write(QIODevice::OpenMode mode, const QByteArray& prefix, const QString& line) {
+    if (s_muted)
+        return;
     QFile file(path());
     if (!file.open(mode))
         throw FileError(
@@ -30,6 +34,10 @@ void begin(const QString& line) {
 
 void append(const QString& line) {
     write(QIODevice::WriteOnly | QIODevice::Append, {}, line);
+}
+
+void mute() {
+    s_muted = true;
 }
 
 } // namespace StartupLog
