@@ -12,7 +12,7 @@ struct DielineSegment {
 };
 
 // A measured distance: from (x1, y1) to (x2, y2) along a line drawn away from the blank, with the
-// distance as its text (whole millimetres or one decimal).
+// distance as its text (millimetreText).
 struct DielineDimension {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     QString text;
