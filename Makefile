@@ -16,6 +16,8 @@ PACKAGES += python3-openpyxl python3-xlwt
 BENCH_PACKAGES := wrk nginx-light python3-openpyxl
 # What only fuzzing needs: clang and its libFuzzer runtime.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
+# SVG export of the pallet drawing, and the independent readers its tests use.
+PACKAGES += qt6-svg-dev librsvg2-bin poppler-utils
 # ccache, when the machine has it, makes rebuilds in several build folders cheap.
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 # Seconds each fuzz target runs under `make fuzz`.

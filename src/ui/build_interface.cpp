@@ -1,6 +1,6 @@
 // The window's controls, created in one fixed order with their geometry, colours and texts.
-#include "ui/boxes_model.h"
 #include "db/db_query.h"
+#include "ui/boxes_model.h"
 #include "ui/elided_label.h"
 #include "ui/main_form.h"
 #include "ui/standards_list_box.h"
@@ -262,6 +262,13 @@ void TStandardsMainForm::BuildInterface() {
     anchors->add(BPdf, 240);
     anchors->add(BImport, 370);
     anchors->limitWidth(FSubtitle, 330);
+    // What the box must carry: the fit search in the header (any standard), the strength panel
+    // and the pallet view of the current box beside the view buttons.
+    BFitBox = button(FHeaderPanel, "BFitBox", QStringLiteral("Подобрать ящик"), {0, 8, 130, 32});
+    anchors->add(BFitBox, 508);
+    BStrength =
+        button(FViewToolbar, "BStrength", QStringLiteral("Прочность штабеля"), {262, 8, 150, 28});
+    BPallet = button(FViewToolbar, "BPallet", QStringLiteral("Паллета"), {418, 8, 110, 28});
 
     BuildBlankView();
     bindEvents();
@@ -293,6 +300,9 @@ void TStandardsMainForm::bindEvents() {
     on(BSource, &QPushButton::clicked, [this] { OpenSource(); });
     on(BPdf, &QPushButton::clicked, [this] { AttachPdf(); });
     on(BImport, &QPushButton::clicked, [this] { ImportExcel(); });
+    on(BFitBox, &QPushButton::clicked, [this] { ShowFitDialog(); });
+    on(BStrength, &QPushButton::clicked, [this] { ShowStrengthPanel(); });
+    on(BPallet, &QPushButton::clicked, [this] { ShowPalletView(); });
     FPdfPanel->installEventFilter(this);
     FDocumentHint->installEventFilter(this);
 }

@@ -54,8 +54,7 @@ QString getOpenFileName(QWidget* parent, const QString& filter) {
     return QFileDialog::getOpenFileName(parent, QString(), QString(), qtFilter);
 }
 
-QString getSaveFileName(QWidget* parent, const QString& filter, const QString& suggested) {
-    const QString qtFilter = qtFileFilter(filter);
+QString getSaveFileName(QWidget* parent, const QString& qtFilter, const QString& suggested) {
     if (hooks().saveFileName)
         return hooks().saveFileName(qtFilter, suggested);
     return QFileDialog::getSaveFileName(parent, QString(), suggested, qtFilter);

@@ -19,9 +19,9 @@ void showInformation(QWidget* parent, const QString& text);
 // File-open dialog with a filter written as "description|patterns" (patterns split by ';').
 // Returns the chosen file, or an empty text when the user cancelled.
 QString getOpenFileName(QWidget* parent, const QString& filter);
-// File-save dialog with the same filter form, starting at `suggested` (a full path). Returns the
-// chosen file, or an empty text when the user cancelled.
-QString getSaveFileName(QWidget* parent, const QString& filter, const QString& suggested);
+// File-save dialog with a Qt filter ("SVG (*.svg)") and a suggested file name. Returns the chosen
+// file, or an empty text when the user cancelled.
+QString getSaveFileName(QWidget* parent, const QString& qtFilter, const QString& suggested);
 // Opens an address or a document with the desktop's associated program.
 void openUrl(const QUrl& url);
 // Starts a program detached, with its own arguments and working folder; no shell is involved.
@@ -36,8 +36,8 @@ struct Hooks {
     std::function<void(const QString& icon, const QString& text)> message;
     std::function<QString(const QString& qtFilter)> openFileName;
     std::function<void(const QUrl&)> openUrl;
-    std::function<QString(const QString& qtFilter, const QString& suggested)> saveFileName;
     std::function<bool(const QString&, const QStringList&, const QString&)> startDetached;
+    std::function<QString(const QString& qtFilter, const QString& suggested)> saveFileName;
 };
 Hooks& hooks();
 

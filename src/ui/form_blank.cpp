@@ -115,9 +115,9 @@ void TStandardsMainForm::ExportDieline(const QString& format) {
     const QString folder = FLastExportFolder.isEmpty()
                                ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                                : FLastExportFolder;
-    const QString path = Dialogs::getSaveFileName(
-        this, QStringLiteral("%1 (*.%2)|*.%2").arg(format.toUpper(), extension),
-        QDir(folder).filePath(name + u'.' + extension));
+    const QString path =
+        Dialogs::getSaveFileName(this, QStringLiteral("%1 (*.%2)").arg(format.toUpper(), extension),
+                                 QDir(folder).filePath(name + u'.' + extension));
     if (path.isEmpty())
         return;
     const Dieline dieline = buildDieline(*geometry);

@@ -11,6 +11,7 @@
 #include "db/seed_loader.h"
 #include "db/sql_dialect.h"
 #include "handoff/json_api_server.h"
+#include "handoff/load_routes.h"
 #include "ui/dialogs.h"
 
 #include <QCoreApplication>
@@ -107,12 +108,14 @@ void TStandardsMainForm::ConnectDatabase() {
     FBoxesSource->setQuery(FBoxesQuery);
     connect(FBoxesQuery, &DbQuery::dataChanged, this,
             [this] { handle([this] { UpdateSelectedBox(); }); });
+    LoadCatalogForLoad();
 }
 
 void TStandardsMainForm::StartJsonApi() {
     FHttp = std::make_unique<JsonApiServer>([this] { return SelectedJson(); },
                                             healthBody(FConnection->backendName()));
     addBlankRoutes(*FHttp, [this] { return BlankSnapshot(); });
+    addLoadRoutes(*FHttp, FLoadSnapshot);
     FHttp->start(s_apiPort);
     FApiState->setText(QStringLiteral("JSON API: http://127.0.0.1:%1").arg(FHttp->port()));
 }

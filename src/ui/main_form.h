@@ -4,6 +4,7 @@
 #include "documents/pdf_preview.h"
 #include "handoff/blank_routes.h"
 #include "handoff/integrations.h"
+#include "load/load_snapshot.h"
 
 #include <QByteArray>
 #include <QList>
@@ -27,6 +28,9 @@ class QLineEdit;
 class QPushButton;
 class QSplitter;
 class QTableView;
+class FitBoxDialog;
+class PalletView;
+class StrengthPanel;
 
 // The main window: it holds every piece of the program's state and owns every control. Its
 // operations are split over the files of src/ui by subject; the logic that needs no widget lives
@@ -99,6 +103,24 @@ public:
     void EditBoardProfiles();
     void ExportDieline(const QString& format); // "svg", "pdf", "dxf" or "cf2"
     BlankRouteSnapshot BlankSnapshot() const;  // a copy taken under FBlankSnapshotLock
+    // What the box must carry (form_load.cpp): fit search, stack strength, pallet.
+    void LoadCatalogForLoad();
+    void RefreshLoadBoxes();
+    void UpdateLoadSelection();
+    void RefreshLoadViews();
+    void ShowFitDialog();
+    void ShowStrengthPanel();
+    void ShowPalletView();
+    void OpenFoundBox(int standardId, int boxId);
+    void EditBoardGrades();
+    void EditStrengthFactors();
+    LoadSnapshotHolder FLoadSnapshot;
+    FitBoxDialog* FFitDialog = nullptr;
+    StrengthPanel* FStrengthPanel = nullptr;
+    PalletView* FPalletView = nullptr;
+    QPushButton* BFitBox = nullptr;
+    QPushButton* BStrength = nullptr;
+    QPushButton* BPallet = nullptr;
 
     // State (fields keep the names the rest of the documentation uses).
     std::unique_ptr<DbConnection> FConnection;

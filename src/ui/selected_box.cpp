@@ -33,6 +33,7 @@ void TStandardsMainForm::UpdateSelectedBox() {
         BSelectBox->setEnabled(false);
         UpdateIntegrationButtons();
         UpdateDieline();
+        UpdateLoadSelection();
         return;
     }
     const SelectedBox box = CurrentBox();
@@ -45,6 +46,7 @@ void TStandardsMainForm::UpdateSelectedBox() {
     BSelectBox->setEnabled(SelectedJson() != kEmptySelectedJson);
     UpdateIntegrationButtons();
     UpdateDieline();
+    UpdateLoadSelection();
 }
 
 QByteArray TStandardsMainForm::BuildSelectedBoxJson() const {
