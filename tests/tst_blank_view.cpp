@@ -219,6 +219,8 @@ void TestBlankView::profilesDialogSavesAndRefuses() {
     QCOMPARE(stored[1].glueFlapMm, 40.0);
     QCOMPARE(stored[1].panelAllowanceMm[3], 0.0);
     QCOMPARE(f.form->BlankSnapshot().profiles[1].glueFlapMm, 40.0);
+    // The strength and pallet views use the same, edited profiles.
+    QCOMPARE(f.form->FLoadSnapshot.get().profiles->at(1).glueFlapMm, 40.0);
 }
 
 void TestBlankView::profilesSurviveARestart() {
@@ -234,6 +236,7 @@ void TestBlankView::profilesSurviveARestart() {
     TStandardsMainForm again(nullptr, QStringList{});
     QCOMPARE(again.BlankSnapshot().profiles[4].thicknessMm, 7.0);
     QCOMPARE(again.BlankSnapshot().profiles.size(), size_t(5)); // not filled twice
+    QCOMPARE(again.FLoadSnapshot.get().profiles->at(4).thicknessMm, 7.0);
 }
 
 QTEST_MAIN(TestBlankView)

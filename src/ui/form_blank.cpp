@@ -56,8 +56,14 @@ void TStandardsMainForm::BuildBlankView() {
 void TStandardsMainForm::LoadBoardProfiles() {
     std::vector<BoardProfile> profiles = loadBoardProfiles(*FConnection);
     FDielinePanel->setProfiles(profiles);
-    QMutexLocker lock(&FBlankSnapshotLock);
-    FBlankSnapshot.profiles = std::move(profiles);
+    {
+        QMutexLocker lock(&FBlankSnapshotLock);
+        FBlankSnapshot.profiles = profiles;
+    }
+    // The stack strength and pallet views compute outer sizes from the same profiles.
+    auto shared = std::make_shared<const std::vector<BoardProfile>>(std::move(profiles));
+    FLoadSnapshot.update([&](LoadSnapshot& s) { s.profiles = shared; });
+    RefreshLoadViews();
 }
 
 void TStandardsMainForm::UpdateDieline() {
