@@ -10,6 +10,8 @@ PACKAGES := build-essential cmake pkg-config ninja-build qt6-base-dev qt6-pdf-de
 # The dieline: Qt SVG writes its SVG; the tests read the exported files back with ezdxf,
 # rsvg-convert and pdfinfo.
 PACKAGES += qt6-svg-dev librsvg2-bin poppler-utils python3-ezdxf
+# Qt's own Russian texts for its standard dialogs (qtbase_ru.qm).
+PACKAGES += qt6-translations-l10n
 # Writers of the workbooks the import tests make (Debian's python: /usr/bin/python3).
 PACKAGES += python3-openpyxl python3-xlwt
 # What only the benchmarks need.

@@ -2,8 +2,8 @@
 // bench/parts/json_api.sh: writes the document to the file named by the first argument (the
 // script serves that file through nginx for comparison), prints "port <n>" once it listens on
 // a free loopback port, and serves until SIGINT or SIGTERM.
-#include "handoff/json_api_server.h"
 #include "box/selected_box_json.h"
+#include "handoff/json_api_server.h"
 
 #include <QFile>
 #include <QMutex>
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     const QByteArray document = buildSelectedBoxJson(
-        SelectedBox{QStringLiteral("5"), QStringLiteral("ГОСТ 1111-2000"), 300, 200, 150});
+        SelectedBox{QStringLiteral("5"), QStringLiteral("ГОСТ 1111-2000"), 300, 200, 150, {}});
     QFile file(QString::fromLocal8Bit(argv[1]));
     if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size()) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);

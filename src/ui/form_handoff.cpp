@@ -2,10 +2,11 @@
 #include "base/command_line.h"
 #include "base/errors.h"
 #include "base/program_folder.h"
-#include "db/db_query.h"
-#include "ui/dialogs.h"
 #include "box/box_blank.h"
+#include "box/selected_box_json.h"
+#include "db/db_query.h"
 #include "handoff/picker_output.h"
+#include "ui/dialogs.h"
 #include "ui/main_form.h"
 
 #include <QFileInfo>
@@ -13,10 +14,11 @@
 #include <QPushButton>
 
 void TStandardsMainForm::SelectBoxClick() {
-    if (!FPickerMode || SelectedJson() == "{}")
+    if (!FPickerMode || SelectedJson() == kEmptySelectedJson)
         return;
     try {
         WriteSelectedJson(FPickerOutputPath);
+        FPickWritten = true; // the program now ends with status 0
         close();
     } catch (const std::exception& e) {
         Dialogs::showError(this, QStringLiteral("Не удалось передать выбранный ящик:\r\n") +
@@ -28,6 +30,13 @@ void TStandardsMainForm::WriteSelectedJson(const QString& path) {
     writeSelectedJsonFile(path, SelectedJson());
 }
 
+void TStandardsMainForm::UpdatePickerButton() {
+    // Shown in the sizes view of a picker; usable once the grid has a current box.
+    BSelectBox->setVisible(FPickerMode && FCurrentIsDimensional && !FShowPdf);
+    BSelectBox->setEnabled(FBoxesQuery && FBoxesQuery->hasCurrentRow() &&
+                           SelectedJson() != kEmptySelectedJson);
+}
+
 void TStandardsMainForm::LoadIntegrations() {
     FIntegrations = loadIntegrationSettings(programPath(QStringLiteral("integrations.ini")));
     qDeleteAll(FIntegrationButtons);
@@ -37,11 +46,11 @@ void TStandardsMainForm::LoadIntegrations() {
         b->setObjectName(QStringLiteral("BIntegration%1").arg(i));
         b->setGeometry(0, 2 + 34 * i, 286, 30);
         b->setProperty("tag", i);
-        b->hide();
         connect(b, &QPushButton::clicked, this,
                 [this, b] { handle([this, b] { IntegrationClick(b); }); });
         FIntegrationButtons.append(b);
     }
+    UpdateIntegrationButtons();
 }
 
 void TStandardsMainForm::UpdateIntegrationButtons() {

@@ -55,6 +55,7 @@ TStandardsMainForm::TStandardsMainForm(QWidget* owner, std::optional<QStringList
     FFilter = FPickerMode ? QStringLiteral("1") : QStringLiteral("0");
     BuildInterface();
     StartupLog::append(QStringLiteral("Интерфейс создан"));
+    RestoreWindowState();
 
     const QString backend =
         FSettings.usesSqlServer() ? QStringLiteral("MSSQL") : QStringLiteral("SQLite");
@@ -65,6 +66,7 @@ TStandardsMainForm::TStandardsMainForm(QWidget* owner, std::optional<QStringList
         if (!FPickerMode)
             LoadIntegrations();
         LoadStandards();
+        ShowRememberedStandard();
         if (FPickerMode)
             FApiState->setText(QStringLiteral("Режим выбора для внешней программы"));
         else
@@ -116,8 +118,23 @@ void TStandardsMainForm::StartJsonApi() {
                                             healthBody(FConnection->backendName()));
     addBlankRoutes(*FHttp, [this] { return BlankSnapshot(); });
     addLoadRoutes(*FHttp, FLoadSnapshot);
-    FHttp->start(s_apiPort);
+    try {
+        FHttp->start(s_apiPort);
+    } catch (...) {
+        // Another copy of the program, or another program, holds the port: the API stays off.
+        FApiState->setText(QStringLiteral("JSON API не запущен"));
+        throw;
+    }
     FApiState->setText(QStringLiteral("JSON API: http://127.0.0.1:%1").arg(FHttp->port()));
+}
+
+int TStandardsMainForm::ExitStatus() const {
+    return FPickerMode && !FPickWritten ? 1 : 0;
+}
+
+void TStandardsMainForm::closeEvent(QCloseEvent* event) {
+    SaveWindowState();
+    QWidget::closeEvent(event);
 }
 
 QByteArray TStandardsMainForm::SelectedJson() const {

@@ -1,12 +1,11 @@
 // The current box: its blank labels and the selected-box document.
-#include "ui/boxes_model.h"
-#include "db/db_query.h"
 #include "box/box_blank.h"
 #include "box/selected_box_json.h"
+#include "db/db_query.h"
+#include "ui/boxes_model.h"
 #include "ui/main_form.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QTableView>
 
 SelectedBox TStandardsMainForm::CurrentBox() const {
@@ -16,6 +15,7 @@ SelectedBox TStandardsMainForm::CurrentBox() const {
     box.length = q.fieldByName(QStringLiteral("Длина, мм")).asFloat();
     box.width = q.fieldByName(QStringLiteral("Ширина, мм")).asFloat();
     box.height = q.fieldByName(QStringLiteral("Высота, мм")).asFloat();
+    box.boardGrade = q.fieldByName(QStringLiteral("Картон")).asString();
     box.designation = FTitle->text();
     return box;
 }
@@ -30,7 +30,8 @@ void TStandardsMainForm::UpdateSelectedBox() {
         setSelectedJson(kEmptySelectedJson);
         FBlank->setText(QStringLiteral("Выберите ящик"));
         FBlank->adjustSize();
-        BSelectBox->setEnabled(false);
+        UpdatePickerButton();
+        UpdateCopyActions();
         UpdateIntegrationButtons();
         UpdateDieline();
         UpdateLoadSelection();
@@ -42,8 +43,8 @@ void TStandardsMainForm::UpdateSelectedBox() {
     FArea->setText(areaLabelText(box));
     FArea->adjustSize();
     setSelectedJson(buildSelectedBoxJson(box));
-    BSelectBox->setVisible(FPickerMode && FCurrentIsDimensional);
-    BSelectBox->setEnabled(SelectedJson() != kEmptySelectedJson);
+    UpdatePickerButton();
+    UpdateCopyActions();
     UpdateIntegrationButtons();
     UpdateDieline();
     UpdateLoadSelection();
