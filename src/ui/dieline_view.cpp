@@ -168,6 +168,11 @@ DielineView::DielineView(QWidget* parent) : QWidget(parent) {
     FBlankFigures->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(FBlankFigures);
 
+    // Until the view is first shown and laid out, its buttons keep the size they are built with:
+    // make that their whole caption.
+    for (QPushButton* b : {BBoardProfiles, BExportSvg, BExportPdf, BExportDxf, BExportCf2})
+        b->resize(b->sizeHint());
+
     connect(FProfileChooser, &QComboBox::currentTextChanged, this, [this] { refresh(); });
     connect(BBoardProfiles, &QPushButton::clicked, this, [this] { emit editProfilesRequested(); });
     refresh();
