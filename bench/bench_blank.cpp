@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QCoreApplication::processEvents();
     const SelectedBox boxes[2] = {
-        {QStringLiteral("2"), QStringLiteral("ГОСТ 16535-95"), 380, 285, 190},
-        {QStringLiteral("5"), QStringLiteral("ГОСТ 16535-95"), 317, 253, 253}};
+        {QStringLiteral("2"), QStringLiteral("ГОСТ 16535-95"), 380, 285, 190, {}},
+        {QStringLiteral("5"), QStringLiteral("ГОСТ 16535-95"), 317, 253, 253, {}}};
     int i = 0;
     std::printf("blank.view_redraw_on_row_change_ms %.3f\n", medianUs(300, [&] {
                                                                  view.setBox(boxes[++i % 2]);

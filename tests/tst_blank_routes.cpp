@@ -14,7 +14,7 @@
 namespace {
 BlankRouteSnapshot snapshot(double L, double B, double H) {
     BlankRouteSnapshot s;
-    s.box = SelectedBox{QStringLiteral("2"), QStringLiteral("ГОСТ 16535-95"), L, B, H};
+    s.box = SelectedBox{QStringLiteral("2"), QStringLiteral("ГОСТ 16535-95"), L, B, H, {}};
     s.profiles = defaultBoardProfiles();
     return s;
 }
@@ -134,7 +134,7 @@ void TestBlankRoutes::dielineFiles() {
 }
 
 void TestBlankRoutes::fileName() {
-    SelectedBox box{QStringLiteral("1/2"), QStringLiteral("ГОСТ 16535-95"), 1, 1, 1};
+    SelectedBox box{QStringLiteral("1/2"), QStringLiteral("ГОСТ 16535-95"), 1, 1, 1, {}};
     QCOMPARE(dielineFileBaseName(box, QStringLiteral("BC")),
              QStringLiteral("ГОСТ 16535-95 №1_2 BC"));
     box.number.clear();
