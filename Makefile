@@ -7,6 +7,9 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES := build-essential cmake pkg-config ninja-build qt6-base-dev qt6-pdf-dev \
 	libqt6sql6-sqlite libqt6sql6-odbc libboost-dev libzip-dev libxlsxwriter-dev \
 	libpugixml-dev libsqlite3-dev fonts-dejavu-core
+# The dieline: Qt SVG writes its SVG; the tests read the exported files back with ezdxf,
+# rsvg-convert and pdfinfo.
+PACKAGES += qt6-svg-dev librsvg2-bin poppler-utils python3-ezdxf
 # Qt's own Russian texts for its standard dialogs (qtbase_ru.qm).
 PACKAGES += qt6-translations-l10n
 # PostgreSQL: the client library the program links, and the server the tests start for themselves.

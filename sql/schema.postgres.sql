@@ -198,6 +198,23 @@ GO
 -- The import finds a box by its sizes.
 CREATE INDEX IF NOT EXISTS IX_Boxes_Sizes ON Boxes(StandardId, LengthMm, WidthMm, HeightMm);
 GO
+-- Board profiles for the blank and its dieline. Filled with defaults on first use; the user's
+-- edits stay. A NULL figure is one the catalogue lacks: no blank is drawn from it.
+CREATE TABLE IF NOT EXISTS BoardProfiles (
+    Flute             text COLLATE "C" PRIMARY KEY,
+    SortOrder         integer NOT NULL DEFAULT 0,
+    ThicknessMm       double precision,
+    Panel1AllowanceMm double precision,
+    Panel2AllowanceMm double precision,
+    Panel3AllowanceMm double precision,
+    Panel4AllowanceMm double precision,
+    EndAllowanceMm    double precision,
+    FlapAllowanceMm   double precision,
+    GlueFlapMm        double precision,
+    SlotMm            double precision,
+    Source            text
+);
+GO
 -- Grades of corrugated board for the stack strength check. Rows are added when missing and never
 -- overwritten: figures the user entered stay. An empty figure is one no source gives. Grades
 -- order by code point, as on SQLite.

@@ -37,6 +37,24 @@ GO
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'IX_Standards_Code' AND object_id = OBJECT_ID(N'dbo.Standards'))
 CREATE INDEX IX_Standards_Code ON dbo.Standards(Code);
 GO
+-- Board profiles for the blank and its dieline: nominal thickness and allowances in mm, one row
+-- per flute. The program fills an empty table with its defaults; NULL is a missing figure.
+IF OBJECT_ID(N'dbo.BoardProfiles', N'U') IS NULL
+CREATE TABLE dbo.BoardProfiles (
+    Flute             nvarchar(20)   NOT NULL CONSTRAINT PK_BoardProfiles PRIMARY KEY,
+    SortOrder         int            NOT NULL CONSTRAINT DF_BoardProfiles_SortOrder DEFAULT 0,
+    ThicknessMm       float          NULL,
+    Panel1AllowanceMm float          NULL,
+    Panel2AllowanceMm float          NULL,
+    Panel3AllowanceMm float          NULL,
+    Panel4AllowanceMm float          NULL,
+    EndAllowanceMm    float          NULL,
+    FlapAllowanceMm   float          NULL,
+    GlueFlapMm        float          NULL,
+    SlotMm            float          NULL,
+    Source            nvarchar(1000) NULL
+);
+GO
 -- Grades of corrugated board for the stack strength check. Rows are added when missing and never
 -- overwritten: figures the user entered stay. An empty figure is one no source gives.
 IF OBJECT_ID(N'dbo.BoardGrades', N'U') IS NULL

@@ -36,6 +36,23 @@ GO
 -- better than IX_Boxes_Standard for reading a whole standard.
 CREATE INDEX IF NOT EXISTS IX_Boxes_Sizes ON Boxes(LengthMm, WidthMm, HeightMm, StandardId);
 GO
+-- Board profiles for the blank and its dieline: nominal thickness and allowances in mm, one row
+-- per flute. The program fills an empty table with its defaults; NULL is a missing figure.
+CREATE TABLE IF NOT EXISTS BoardProfiles (
+    Flute             TEXT    NOT NULL PRIMARY KEY,
+    SortOrder         INTEGER NOT NULL DEFAULT 0,
+    ThicknessMm       REAL,
+    Panel1AllowanceMm REAL,
+    Panel2AllowanceMm REAL,
+    Panel3AllowanceMm REAL,
+    Panel4AllowanceMm REAL,
+    EndAllowanceMm    REAL,
+    FlapAllowanceMm   REAL,
+    GlueFlapMm        REAL,
+    SlotMm            REAL,
+    Source            TEXT
+);
+GO
 -- Grades of corrugated board for the stack strength check. Rows are added when missing and never
 -- overwritten: figures the user entered stay. An empty figure is one no source gives.
 CREATE TABLE IF NOT EXISTS BoardGrades (

@@ -23,7 +23,8 @@ function(veltara_on_postgres name)
 endfunction()
 
 foreach(test tst_catalogue_dialect tst_seed_loader tst_catalogue_browser tst_box_import
-             tst_documents tst_startup tst_import_window tst_board_grades tst_fit_search)
+             tst_documents tst_startup tst_import_window tst_board_grades tst_fit_search
+             tst_board_profile_store)
     veltara_on_postgres(${test})
 endforeach()
 

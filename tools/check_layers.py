@@ -11,7 +11,7 @@ import sys
 LAYERS = {
     "base": 0,
     "db": 1, "box": 1, "documents": 1,
-    "import": 2, "load": 2,
+    "import": 2, "load": 2, "profiles": 2,
     "handoff": 3,
     "ui": 4,
     "app": 5,

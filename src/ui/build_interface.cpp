@@ -298,10 +298,12 @@ void TStandardsMainForm::BuildInterface() {
     // and the pallet view of the current box beside the view buttons.
     BFitBox = button(FHeaderPanel, "BFitBox", QStringLiteral("Подобрать ящик"), {0, 8, 130, 32});
     anchors->add(BFitBox, 508);
+    // (after "Развёртка", the third view button at 252)
     BStrength =
-        button(FViewToolbar, "BStrength", QStringLiteral("Прочность штабеля"), {262, 8, 150, 28});
-    BPallet = button(FViewToolbar, "BPallet", QStringLiteral("Паллета"), {418, 8, 110, 28});
+        button(FViewToolbar, "BStrength", QStringLiteral("Прочность штабеля"), {378, 8, 150, 28});
+    BPallet = button(FViewToolbar, "BPallet", QStringLiteral("Паллета"), {534, 8, 110, 28});
 
+    BuildBlankView();
     // The initial state of what the operations own.
     ShowViewControls();
     ShowDocumentHint(QString());

@@ -19,7 +19,10 @@
 void TStandardsMainForm::LoadCatalogForLoad() {
     auto boxes = std::make_shared<const std::vector<CatalogBox>>(loadCatalogBoxes(*FConnection));
     auto grades = std::make_shared<const std::vector<BoardGrade>>(loadBoardGrades(*FConnection));
-    auto profiles = std::make_shared<const std::vector<BoardProfile>>(defaultBoardProfiles());
+    // The catalogue's board profiles (LoadBoardProfiles reads them first), as the user edited them.
+    std::vector<BoardProfile> catalogProfiles = BlankSnapshot().profiles;
+    auto profiles = std::make_shared<const std::vector<BoardProfile>>(
+        catalogProfiles.empty() ? defaultBoardProfiles() : std::move(catalogProfiles));
     std::shared_ptr<const StrengthFactors> factors;
     try {
         factors =

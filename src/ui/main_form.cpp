@@ -106,6 +106,7 @@ void TStandardsMainForm::ConnectDatabase() {
     FDialect = std::make_unique<SqlDialect>(FConnection->backend());
     runSchemaScript(*FConnection, *FDialect);
     ensureSeedData(*FConnection, *FDialect);
+    LoadBoardProfiles();
     FStandardsQuery = new DbQuery(FConnection.get(), this);
     FBoxesQuery = new DbQuery(FConnection.get(), this);
     FBoxesSource->setQuery(FBoxesQuery);
@@ -119,6 +120,7 @@ void TStandardsMainForm::StartJsonApi() {
     FHttp = std::make_unique<JsonApiServer>(
         [this] { return SelectedJson(); },
         healthBody(backendTexts(FConnection->backend()).healthDatabase));
+    addBlankRoutes(*FHttp, [this] { return BlankSnapshot(); });
     addLoadRoutes(*FHttp, FLoadSnapshot);
     try {
         FHttp->start(s_apiPort);

@@ -2,6 +2,7 @@
 
 #include "base/settings.h"
 #include "documents/pdf_preview.h"
+#include "handoff/blank_routes.h"
 #include "handoff/integrations.h"
 #include "load/load_snapshot.h"
 
@@ -20,6 +21,7 @@ class DbQuery;
 class JsonApiServer;
 class BoxesModel;
 class CatalogueWatcher;
+class DielineView;
 class SqlDialect;
 class StandardsListBox;
 class QAction;
@@ -195,6 +197,24 @@ public:
     void WatchCatalogue();
     void CatalogueChanged(const QString& what, int standardId);
     std::unique_ptr<CatalogueWatcher> FCatalogueWatcher;
+
+    // ---- form_blank.cpp: the "Развёртка" view, board profiles, dieline exports ----
+    void BuildBlankView();
+    void LoadBoardProfiles();
+    void UpdateDieline();
+    void ShowDielinePanel(bool visible);
+    void EditBoardProfiles();
+    void ExportDieline(const QString& format); // "svg", "pdf", "dxf" or "cf2"
+    BlankRouteSnapshot BlankSnapshot() const;  // a copy taken under FBlankSnapshotLock
+    // The current box and the board profiles the blank routes of the JSON API read, copied
+    // under their own lock like the selected-box document.
+    bool FShowBlank = false;
+    QPushButton* BViewBlank = nullptr;
+    QSplitter* FBlankSplitter = nullptr;
+    DielineView* FDielinePanel = nullptr;
+    BlankRouteSnapshot FBlankSnapshot;
+    mutable QMutex FBlankSnapshotLock;
+    QString FLastExportFolder;
 
     // ---- form_load.cpp: what the box must carry (fit search, stack strength, pallet) ----
     void LoadCatalogForLoad();

@@ -33,6 +33,7 @@ void TStandardsMainForm::UpdateSelectedBox() {
         UpdatePickerButton();
         UpdateCopyActions();
         UpdateIntegrationButtons();
+        UpdateDieline();
         UpdateLoadSelection();
         return;
     }
@@ -45,6 +46,7 @@ void TStandardsMainForm::UpdateSelectedBox() {
     UpdatePickerButton();
     UpdateCopyActions();
     UpdateIntegrationButtons();
+    UpdateDieline();
     UpdateLoadSelection();
 }
 

@@ -1,6 +1,7 @@
 // The current standard and which view of it the content area shows.
 #include "db/db_query.h"
 #include "db/sql_dialect.h"
+#include "ui/dieline_view.h"
 #include "ui/main_form.h"
 
 #include <QLabel>
@@ -45,6 +46,7 @@ void TStandardsMainForm::LoadStandard(int id) {
     }
     updateMinimumWidth();
     FShowPdf = !FCurrentIsDimensional;
+    FShowBlank = false;
     UpdatePickerButton(); // the grid is closed: no box to pick until it loads
     ApplyViewMode();
     UpdateIntegrationButtons();
@@ -54,6 +56,7 @@ void TStandardsMainForm::ViewModeClick(QObject* sender) {
     if (!FCurrentIsDimensional)
         return;
     FShowPdf = sender->property("tag").toInt() == 1;
+    FShowBlank = sender->property("tag").toInt() == 2; // the drawing beside the grid
     ApplyViewMode();
     UpdateIntegrationButtons();
 }
@@ -83,7 +86,9 @@ void TStandardsMainForm::ShowViewControls() {
     bold.setBold(true);
     regular.setBold(false);
     BViewPdf->setFont(FShowPdf ? bold : regular);
-    BViewSizes->setFont(FShowPdf ? regular : bold);
+    BViewSizes->setFont(FShowPdf || FShowBlank ? regular : bold);
+    BViewBlank->setFont(!FShowPdf && FShowBlank ? bold : regular);
+    ShowDielinePanel(!none && sizes && FShowBlank);
 }
 
 void TStandardsMainForm::ShowStandardInfo(const QString& status, const QString& notes) {

@@ -1,0 +1,46 @@
+#include "box/dieline_cf2.h"
+
+#include "base/number_format.h"
+
+#include <string>
+
+namespace {
+constexpr int kPointage = 2; // the usual 2 pt rule
+constexpr int kCut = 1;
+constexpr int kCrease = 2;
+
+void appendLine(std::string& out, int type, const DielineSegment& s) {
+    out += "L," + std::to_string(kPointage) + ',' + std::to_string(type) + ",0,";
+    for (double v : {s.x1, s.y1, s.x2, s.y2}) {
+        appendShortestNumber(out, v);
+        out += ',';
+    }
+    out += "0,0\r\n";
+}
+
+// A CF2 line holds no commas, and readers expect ASCII.
+std::string asciiName(const QString& name) {
+    std::string out;
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        out += (u >= 0x20 && u < 0x7F && u != ',') ? char(u) : '_';
+    }
+    return out.empty() ? std::string("DIELINE") : out;
+}
+} // namespace
+
+QByteArray dielineCf2(const Dieline& d, const QString& name) {
+    const std::string title = asciiName(name);
+    std::string out =
+        "$BOF\r\nV2\r\nORDER\r\n" + title + "\r\nEND\r\nMAIN," + title + "\r\nUM\r\nLL,0,0\r\nUR,";
+    appendShortestNumber(out, d.lengthMm);
+    out += ',';
+    appendShortestNumber(out, d.widthMm);
+    out += "\r\nSCALE,1,1\r\n";
+    for (const DielineSegment& s : d.cuts)
+        appendLine(out, kCut, s);
+    for (const DielineSegment& s : d.creases)
+        appendLine(out, kCrease, s);
+    out += "END\r\n$EOF\r\n";
+    return QByteArray(out.data(), qsizetype(out.size()));
+}

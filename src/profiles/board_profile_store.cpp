@@ -1,0 +1,114 @@
+#include "profiles/board_profile_store.h"
+
+#include "base/errors.h"
+#include "box/blank_geometry.h"
+#include "db/db_connection.h"
+
+#include <QSet>
+#include <cmath>
+#include <limits>
+
+namespace {
+QString table(const DbConnection& c) {
+    return c.backend() == DbBackend::SqlServer ? QStringLiteral("dbo.BoardProfiles")
+                                               : QStringLiteral("BoardProfiles");
+}
+
+const char* const kFigureColumns =
+    "ThicknessMm, Panel1AllowanceMm, Panel2AllowanceMm, Panel3AllowanceMm, Panel4AllowanceMm, "
+    "EndAllowanceMm, FlapAllowanceMm, GlueFlapMm, SlotMm, Source";
+
+double figure(const DbRows& rows, int row, int column) {
+    const QVariant v = rows.value(row, column);
+    if (v.isNull())
+        return std::numeric_limits<double>::quiet_NaN();
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? d : std::numeric_limits<double>::quiet_NaN();
+}
+
+QVariantList figures(const BoardProfile& p) {
+    return {p.thicknessMm,
+            p.panelAllowanceMm[0],
+            p.panelAllowanceMm[1],
+            p.panelAllowanceMm[2],
+            p.panelAllowanceMm[3],
+            p.endAllowanceMm,
+            p.flapAllowanceMm,
+            p.glueFlapMm,
+            p.slotMm,
+            p.source};
+}
+
+void insert(DbConnection& c, const BoardProfile& p, int order) {
+    QVariantList values{p.flute, order};
+    values += figures(p);
+    c.execSql(QStringLiteral("INSERT INTO %1 (Flute, SortOrder, %2) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                  .arg(table(c), QLatin1String(kFigureColumns)),
+              values);
+}
+} // namespace
+
+std::vector<BoardProfile> loadBoardProfiles(DbConnection& c) {
+    const QString select = QStringLiteral("SELECT Flute, %1 FROM %2 ORDER BY SortOrder, Flute")
+                               .arg(QLatin1String(kFigureColumns), table(c));
+    DbRows rows = c.select(select);
+    if (rows.rows == 0) {
+        DbTransaction transaction(c);
+        int order = 0;
+        for (const BoardProfile& p : defaultBoardProfiles())
+            insert(c, p, ++order);
+        transaction.commit();
+        rows = c.select(select);
+    }
+    std::vector<BoardProfile> profiles;
+    profiles.reserve(size_t(rows.rows));
+    for (int r = 0; r < rows.rows; ++r) {
+        BoardProfile p;
+        p.flute = rows.value(r, 0).toString().trimmed();
+        p.thicknessMm = figure(rows, r, 1);
+        for (int i = 0; i < 4; ++i)
+            p.panelAllowanceMm[size_t(i)] = figure(rows, r, 2 + i);
+        p.endAllowanceMm = figure(rows, r, 6);
+        p.flapAllowanceMm = figure(rows, r, 7);
+        p.glueFlapMm = figure(rows, r, 8);
+        p.slotMm = figure(rows, r, 9);
+        p.source = rows.value(r, 10).toString();
+        profiles.push_back(p);
+    }
+    return profiles;
+}
+
+void saveBoardProfiles(DbConnection& c, const std::vector<BoardProfile>& profiles) {
+    QSet<QString> seen;
+    for (const BoardProfile& p : profiles) {
+        const QString problem = boardProfileProblem(p);
+        if (!problem.isEmpty())
+            throw Exception(problem);
+        const QString key = p.flute.trimmed().toUpper();
+        if (seen.contains(key))
+            throw Exception(QStringLiteral("Профиль картона %1 задан дважды").arg(p.flute));
+        seen.insert(key);
+    }
+    DbTransaction transaction(c);
+    int order = 0;
+    for (const BoardProfile& p : profiles) {
+        ++order;
+        QVariantList values = figures(p);
+        values << order << p.flute.trimmed();
+        c.execSql(QStringLiteral("UPDATE %1 SET ThicknessMm = ?, Panel1AllowanceMm = ?, "
+                                 "Panel2AllowanceMm = ?, Panel3AllowanceMm = ?, "
+                                 "Panel4AllowanceMm = ?, EndAllowanceMm = ?, FlapAllowanceMm = ?, "
+                                 "GlueFlapMm = ?, SlotMm = ?, Source = ?, SortOrder = ? "
+                                 "WHERE Flute = ?")
+                      .arg(table(c)),
+                  values);
+        if (c.lastRowsAffected() == 0) {
+            BoardProfile trimmed = p;
+            trimmed.flute = p.flute.trimmed();
+            insert(c, trimmed, order);
+        }
+    }
+    transaction.commit();
+}

@@ -1,0 +1,136 @@
+#include "ui/board_profiles_dialog.h"
+
+#include "base/errors.h"
+#include "base/number_format.h"
+#include "ui/dialogs.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+#include <limits>
+
+namespace {
+// The figure columns after the flute, in table order, with their titles.
+enum Column {
+    Flute,
+    Thickness,
+    Panel1,
+    Panel2,
+    Panel3,
+    Panel4,
+    End,
+    Flap,
+    Glue,
+    Slot,
+    Source,
+    ColumnCount
+};
+const char16_t* const kTitles[ColumnCount] = {u"Профиль",
+                                              u"Толщина t, мм",
+                                              u"Панель 1 (L), мм",
+                                              u"Панель 2 (B), мм",
+                                              u"Панель 3 (L), мм",
+                                              u"Панель 4 (B), мм",
+                                              u"Торец (×2), мм",
+                                              u"Клапан (B/2 +), мм",
+                                              u"Клеевой клапан, мм",
+                                              u"Паз, мм",
+                                              u"Источник"};
+
+double* figureOf(BoardProfile& p, int column) {
+    switch (column) {
+    case Thickness:
+        return &p.thicknessMm;
+    case Panel1:
+    case Panel2:
+    case Panel3:
+    case Panel4:
+        return &p.panelAllowanceMm[size_t(column - Panel1)];
+    case End:
+        return &p.endAllowanceMm;
+    case Flap:
+        return &p.flapAllowanceMm;
+    case Glue:
+        return &p.glueFlapMm;
+    case Slot:
+        return &p.slotMm;
+    default:
+        return nullptr;
+    }
+}
+} // namespace
+
+BoardProfilesDialog::BoardProfilesDialog(const std::vector<BoardProfile>& profiles, Save save,
+                                         QWidget* parent)
+    : QDialog(parent), m_save(std::move(save)) {
+    setObjectName(QStringLiteral("FBoardProfilesDialog"));
+    setWindowTitle(QStringLiteral("Профили картона"));
+    auto* column = new QVBoxLayout(this);
+    auto* note = new QLabel(
+        QStringLiteral("Прибавки в миллиметрах: к панелям от линии рилёвки до линии рилёвки, к "
+                       "высоте корпуса на каждый закрытый торец, к клапану сверх половины "
+                       "ширины B. Пустая ячейка — значение не задано."),
+        this);
+    note->setWordWrap(true);
+    column->addWidget(note);
+    FProfilesTable = new QTableWidget(int(profiles.size()), ColumnCount, this);
+    FProfilesTable->setObjectName(QStringLiteral("FProfilesTable"));
+    QStringList titles;
+    for (const char16_t* t : kTitles)
+        titles << QString::fromUtf16(t);
+    FProfilesTable->setHorizontalHeaderLabels(titles);
+    FProfilesTable->verticalHeader()->hide();
+    for (int r = 0; r < int(profiles.size()); ++r) {
+        BoardProfile p = profiles[size_t(r)];
+        auto* flute = new QTableWidgetItem(p.flute);
+        flute->setFlags(flute->flags() & ~Qt::ItemIsEditable); // a row is a flute
+        FProfilesTable->setItem(r, Flute, flute);
+        for (int c = Thickness; c <= Slot; ++c) {
+            const double v = *figureOf(p, c);
+            FProfilesTable->setItem(
+                r, c, new QTableWidgetItem(std::isfinite(v) ? formatLocaleNumber(v) : QString()));
+        }
+        FProfilesTable->setItem(r, Source, new QTableWidgetItem(p.source));
+    }
+    FProfilesTable->resizeColumnsToContents();
+    FProfilesTable->horizontalHeader()->setStretchLastSection(true);
+    column->addWidget(FProfilesTable, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName(QStringLiteral("FProfilesButtons"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &BoardProfilesDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &BoardProfilesDialog::reject);
+    column->addWidget(buttons);
+    resize(1100, 320);
+}
+
+std::vector<BoardProfile> BoardProfilesDialog::editedProfiles() const {
+    std::vector<BoardProfile> profiles;
+    for (int r = 0; r < FProfilesTable->rowCount(); ++r) {
+        BoardProfile p;
+        p.flute = FProfilesTable->item(r, Flute)->text().trimmed();
+        for (int c = Thickness; c <= Slot; ++c) {
+            const QString text = FProfilesTable->item(r, c)->text().trimmed();
+            double v = std::numeric_limits<double>::quiet_NaN();
+            if (!text.isEmpty() && !parseLocaleNumber(text, v))
+                throw Exception(QStringLiteral("Профиль %1, «%2»: «%3» — не число")
+                                    .arg(p.flute, QString::fromUtf16(kTitles[c]), text));
+            *figureOf(p, c) = v;
+        }
+        p.source = FProfilesTable->item(r, Source)->text().trimmed();
+        profiles.push_back(p);
+    }
+    return profiles;
+}
+
+void BoardProfilesDialog::accept() {
+    try {
+        m_save(editedProfiles());
+    } catch (const std::exception& e) {
+        Dialogs::showError(this, describeFailure(e).message);
+        return;
+    }
+    QDialog::accept();
+}

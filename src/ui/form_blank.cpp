@@ -1,0 +1,144 @@
+// The "Развёртка" view: the current box's dieline, the board profiles and the dieline's exports.
+#include "base/errors.h"
+#include "box/dieline.h"
+#include "box/dieline_cf2.h"
+#include "box/dieline_dxf.h"
+#include "box/dieline_pdf.h"
+#include "box/dieline_svg.h"
+#include "db/db_query.h"
+#include "handoff/blank_routes.h"
+#include "profiles/board_profile_store.h"
+#include "ui/board_profiles_dialog.h"
+#include "ui/dialogs.h"
+#include "ui/dieline_view.h"
+#include "ui/main_form.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLayout>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+void TStandardsMainForm::BuildBlankView() {
+    BViewBlank = new QPushButton(QStringLiteral("Развёртка"), FViewToolbar);
+    BViewBlank->setObjectName(QStringLiteral("BViewBlank"));
+    BViewBlank->setGeometry(252, 8, 110, 28);
+    BViewBlank->setProperty("tag", 2);
+
+    // The grid and the drawing side by side: the drawing follows the grid's current row.
+    auto* gridLayout = qobject_cast<QVBoxLayout*>(FGridPanel->layout());
+    FBlankSplitter = new QSplitter(Qt::Horizontal, FGridPanel);
+    FBlankSplitter->setObjectName(QStringLiteral("FBlankSplitter"));
+    FBlankSplitter->setChildrenCollapsible(false);
+    delete gridLayout->replaceWidget(FGrid, FBlankSplitter);
+    FBlankSplitter->addWidget(FGrid);
+    FDielinePanel = new DielineView(FBlankSplitter);
+    FDielinePanel->setObjectName(QStringLiteral("FDielinePanel"));
+    FBlankSplitter->addWidget(FDielinePanel);
+    FBlankSplitter->setStretchFactor(0, 2);
+    FBlankSplitter->setStretchFactor(1, 3);
+    FDielinePanel->hide();
+
+    connect(BViewBlank, &QPushButton::clicked, this,
+            [this] { handle([this] { ViewModeClick(BViewBlank); }); });
+    connect(FDielinePanel, &DielineView::exportRequested, this,
+            [this](const QString& format) { handle([this, format] { ExportDieline(format); }); });
+    connect(FDielinePanel, &DielineView::editProfilesRequested, this,
+            [this] { handle([this] { EditBoardProfiles(); }); });
+}
+
+void TStandardsMainForm::LoadBoardProfiles() {
+    std::vector<BoardProfile> profiles = loadBoardProfiles(*FConnection);
+    FDielinePanel->setProfiles(profiles);
+    {
+        QMutexLocker lock(&FBlankSnapshotLock);
+        FBlankSnapshot.profiles = profiles;
+    }
+    // The stack strength and pallet views compute outer sizes from the same profiles.
+    auto shared = std::make_shared<const std::vector<BoardProfile>>(std::move(profiles));
+    FLoadSnapshot.update([&](LoadSnapshot& s) { s.profiles = shared; });
+    RefreshLoadViews();
+}
+
+void TStandardsMainForm::UpdateDieline() {
+    std::optional<SelectedBox> box;
+    if (FBoxesQuery && FBoxesQuery->hasCurrentRow())
+        box = CurrentBox();
+    FDielinePanel->setBox(box);
+    QMutexLocker lock(&FBlankSnapshotLock);
+    FBlankSnapshot.box = box;
+}
+
+void TStandardsMainForm::ShowDielinePanel(bool visible) {
+    FDielinePanel->setVisible(visible);
+    // A panel hidden when the splitter was laid out comes back with no width: share 2 : 3.
+    const QList<int> sizes = FBlankSplitter->sizes();
+    if (visible && sizes.value(1) < FDielinePanel->minimumSizeHint().width()) {
+        const int total = sizes.value(0) + sizes.value(1);
+        FBlankSplitter->setSizes({total * 2 / 5, total - total * 2 / 5});
+    }
+    // The number column first, once the narrower grid is laid out.
+    if (visible)
+        QTimer::singleShot(0, FGrid, [this] { FGrid->horizontalScrollBar()->setValue(0); });
+}
+
+BlankRouteSnapshot TStandardsMainForm::BlankSnapshot() const {
+    QMutexLocker lock(&FBlankSnapshotLock);
+    return FBlankSnapshot;
+}
+
+void TStandardsMainForm::EditBoardProfiles() {
+    if (!FConnection)
+        throw Exception(QStringLiteral("Справочник не открыт"));
+    auto* dialog = new BoardProfilesDialog(
+        loadBoardProfiles(*FConnection),
+        [this](const std::vector<BoardProfile>& profiles) {
+            saveBoardProfiles(*FConnection, profiles);
+        },
+        this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this] { handle([this] { LoadBoardProfiles(); }); });
+    dialog->open();
+}
+
+void TStandardsMainForm::ExportDieline(const QString& format) {
+    const std::optional<BlankGeometry>& geometry = FDielinePanel->blankGeometry();
+    if (!geometry || !FDielinePanel->box()) {
+        Dialogs::showInformation(this, FDielinePanel->box()
+                                           ? QStringLiteral("Развёртку не построить: ") +
+                                                 FDielinePanel->problem()
+                                           : QStringLiteral("Выберите ящик."));
+        return;
+    }
+    const QString name = dielineFileBaseName(*FDielinePanel->box(), geometry->flute);
+    const QString extension = format.toLower();
+    const QString folder = FLastExportFolder.isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                               : FLastExportFolder;
+    const QString path =
+        Dialogs::getSaveFileName(this, QStringLiteral("%1 (*.%2)").arg(format.toUpper(), extension),
+                                 QDir(folder).filePath(name + u'.' + extension));
+    if (path.isEmpty())
+        return;
+    const Dieline dieline = buildDieline(*geometry);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileError(QStringLiteral("Не удалось записать %1: %2").arg(path, file.errorString()));
+    if (extension == QLatin1String("pdf"))
+        writeDielinePdf(dieline, name, &file);
+    else if (extension == QLatin1String("svg"))
+        file.write(dielineSvg(dieline, name));
+    else if (extension == QLatin1String("dxf"))
+        file.write(dielineDxf(dieline));
+    else
+        file.write(dielineCf2(dieline, name));
+    if (!file.commit())
+        throw FileError(QStringLiteral("Не удалось записать %1: %2").arg(path, file.errorString()));
+    FLastExportFolder = QFileInfo(path).absolutePath();
+}
