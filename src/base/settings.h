@@ -2,10 +2,11 @@
 
 #include <QString>
 
-// settings.ini in the program folder. Every key with its default is listed once, in settings.cpp.
+// settings.ini, found by configPath (the program folder; installed, the user's configuration folder
+// first). Every key with its default is listed once, in settings.cpp.
 struct AppSettings {
     QString databaseDriver;      // "sqlite" or "mssql"
-    QString databaseFile;        // SQLite file, relative to the program folder
+    QString databaseFile;        // SQLite file, relative to writableFolder()
     QString databaseServer;      // SQL Server instance
     QString odbcDriver;          // ODBC driver name
     int loginTimeoutSeconds = 5; // SQL Server login timeout

@@ -3,16 +3,20 @@
 #include "base/errors.h"
 #include "base/program_folder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace StartupLog {
 
 QString path() {
-    return programPath(QStringLiteral("startup.log"));
+    return writablePath(QStringLiteral("startup.log"));
 }
 
 namespace {
 void write(QIODevice::OpenMode mode, const QByteArray& prefix, const QString& line) {
+    // An installed program's first start finds no data folder of the user's yet.
+    QDir().mkpath(QFileInfo(path()).absolutePath());
     QFile file(path());
     if (!file.open(mode))
         throw FileError(

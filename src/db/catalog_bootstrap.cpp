@@ -11,7 +11,7 @@
 
 void connectCatalog(DbConnection& connection, const AppSettings& settings) {
     if (!settings.usesSqlServer()) {
-        const QString file = QDir(programFolder()).filePath(settings.databaseFile);
+        const QString file = writablePath(settings.databaseFile);
         QDir().mkpath(QFileInfo(file).absolutePath());
         connection.openSqlite(file);
         return;
@@ -29,7 +29,7 @@ void connectCatalog(DbConnection& connection, const AppSettings& settings) {
 
 void runSchemaScript(DbConnection& connection, const SqlDialect& dialect) {
     const QString name = dialect.schemaScriptName();
-    QFile file(programPath(name));
+    QFile file(resourcePath(name));
     if (!file.exists())
         throw Exception(QStringLiteral("Не найден ") + QString(name).replace(u'/', u'\\'));
     if (!file.open(QIODevice::ReadOnly))

@@ -169,9 +169,9 @@ void ensureSeedData(DbConnection& connection, const SqlDialect& dialect) {
     StartupLog::append(QStringLiteral("Проверка начальных данных"));
     if (connection.execSqlScalar(dialect.countStandards()).toInt() > 0)
         return;
-    const QString seedSql = programPath(QStringLiteral("data/seed.sql"));
+    const QString seedSql = resourcePath(QStringLiteral("data/seed.sql"));
     if (QFile::exists(seedSql))
         loadSeedSql(connection, seedSql);
     else
-        loadSeedJson(connection, dialect, programPath(QStringLiteral("data/seed.json")));
+        loadSeedJson(connection, dialect, resourcePath(QStringLiteral("data/seed.json")));
 }

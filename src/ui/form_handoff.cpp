@@ -5,6 +5,7 @@
 #include "db/db_query.h"
 #include "ui/dialogs.h"
 #include "box/box_blank.h"
+#include "box/selected_box_json.h"
 #include "handoff/picker_output.h"
 #include "ui/main_form.h"
 
@@ -13,7 +14,7 @@
 #include <QPushButton>
 
 void TStandardsMainForm::SelectBoxClick() {
-    if (!FPickerMode || SelectedJson() == "{}")
+    if (!FPickerMode || SelectedJson() == kEmptySelectedJson)
         return;
     try {
         WriteSelectedJson(FPickerOutputPath);
@@ -29,7 +30,7 @@ void TStandardsMainForm::WriteSelectedJson(const QString& path) {
 }
 
 void TStandardsMainForm::LoadIntegrations() {
-    FIntegrations = loadIntegrationSettings(programPath(QStringLiteral("integrations.ini")));
+    FIntegrations = loadIntegrationSettings(configPath(QStringLiteral("integrations.ini")));
     qDeleteAll(FIntegrationButtons);
     FIntegrationButtons.clear();
     for (int i = 0; i < FIntegrations.size(); ++i) {
