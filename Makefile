@@ -11,6 +11,13 @@ PACKAGES := build-essential cmake pkg-config ninja-build qt6-base-dev qt6-pdf-de
 BENCH_PACKAGES := wrk nginx-light python3-openpyxl
 # What only fuzzing needs: clang and its libFuzzer runtime.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
+# What the tests of the installed package need: the AppStream and desktop-entry validators.
+PACKAGES += appstream desktop-file-utils
+# What `make package-check` and CI need: lintian for the package, clang-format and clang for the
+# checks of every source.
+CI_PACKAGES := lintian clang-format clang
+# CI builds with WERROR=ON: a warning fails the build.
+WERROR ?= OFF
 # ccache, when the machine has it, makes rebuilds in several build folders cheap.
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 # Seconds each fuzz target runs under `make fuzz`.
@@ -26,7 +33,8 @@ define install_missing
 	fi
 endef
 
-.PHONY: all run test bench fuzz deps bench-deps fuzz-deps build build-test format
+.PHONY: all run test bench fuzz deps bench-deps fuzz-deps build build-test format \
+	ci-deps format-check build-clang package package-check
 
 all: build
 
@@ -39,6 +47,9 @@ bench-deps: deps
 fuzz-deps: deps
 	$(call install_missing,$(FUZZ_PACKAGES))
 
+ci-deps: deps
+	$(call install_missing,$(CI_PACKAGES))
+
 build: deps
 	cmake -S . -B build -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTARA_TESTS=OFF
 	cmake --build build
@@ -47,7 +58,8 @@ run: build
 	./build/veltara
 
 build-test: deps
-	cmake -S . -B build-test -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DVELTARA_SANITIZE=ON
+	cmake -S . -B build-test -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DVELTARA_SANITIZE=ON \
+		-DVELTARA_WERROR=$(WERROR)
 	cmake --build build-test
 
 test: build-test
@@ -66,3 +78,20 @@ fuzz: fuzz-deps
 
 format:
 	find src tests bench tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+# Fails on any source that `make format` would change.
+format-check:
+	find src tests bench tools -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run -Werror
+
+# The program and its tests once with clang, warnings as errors (nothing is run).
+build-clang: ci-deps
+	cmake -S . -B build-clang -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DVELTARA_WERROR=ON \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build-clang
+
+# The Debian package of the release build: build/veltara_<version>_<arch>.deb.
+package: build
+	cd build && cpack -G DEB
+
+package-check: package ci-deps
+	lintian --fail-on error --info build/veltara_*.deb

@@ -1,12 +1,13 @@
 #include "app/entry.h"
 
+#include "app/splash.h"
 #include "base/command_line.h"
 #include "base/errors.h"
-#include "app/splash.h"
 #include "base/startup_log.h"
 #include "ui/main_form.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <cstdio>
@@ -44,6 +45,12 @@ int runVeltara(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltara"));
     QApplication::setApplicationDisplayName(QStringLiteral("Veltara"));
+    // The desktop entry's name lets a Wayland desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VELTARA_APP_ID));
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
     std::unique_ptr<TStandardsMainForm> form;
     try {
         form = startMainWindow(QApplication::arguments().mid(1));

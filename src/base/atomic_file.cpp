@@ -84,8 +84,14 @@ void AtomicFile::open() {
 }
 
 void AtomicFile::write(const QByteArray& bytes) {
-    if (m_temp.write(bytes) != bytes.size())
-        fail(m_temp.errorString());
+    // A write that stops short (the disk filled up on its way) says why only when the rest is
+    // tried again.
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = m_temp.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            fail(m_temp.errorString());
+        done += n;
+    }
 }
 
 void AtomicFile::commit() {
