@@ -11,8 +11,8 @@
 #include <boost/beast/http/write.hpp>
 
 #include "base/errors.h"
-#include "handoff/json_api_server.h"
 #include "box/selected_box_json.h"
+#include "handoff/json_api_server.h"
 
 #include <QMutex>
 #include <QTest>
@@ -200,6 +200,9 @@ private slots:
     void providerFailureEndsOnlyItsRequest();
     void stopEndsConnectionsAndHandlers();
     void concurrentReadersGetWholeDocuments();
+    void addedRoutes_data();
+    void addedRoutes();
+    void addedRouteFailureEndsOnlyItsRequest();
 
 private:
     void setDocument(const QByteArray& document) {
@@ -230,6 +233,21 @@ void TestJsonApi::init() {
             return m_document;
         },
         healthBody(QStringLiteral("SQLite")), limits);
+    // Echoes its query as "name=value" lines, to show how the query was decoded.
+    m_server->addRoute(QStringLiteral("/api/test/echo"), [](const ApiQuery& query) {
+        QString lines;
+        for (const auto& [name, value] : query.items())
+            lines += name + u'=' + value + u'\n';
+        ApiReply reply = ApiReply::json(lines.toUtf8());
+        reply.contentType = "text/plain; charset=utf-8";
+        return reply;
+    });
+    m_server->addRoute(QStringLiteral("/api/test/Refuse"), [](const ApiQuery& query) {
+        return ApiReply::error(400, QStringLiteral("неверный параметр: ") + query.value("p"));
+    });
+    m_server->addRoute(QStringLiteral("/api/test/throws"), [](const ApiQuery&) -> ApiReply {
+        throw std::runtime_error("handler failed");
+    });
     m_server->start(0);
     QVERIFY(port() != 0);
 }
@@ -434,6 +452,65 @@ void TestJsonApi::providerFailureEndsOnlyItsRequest() {
     QVERIFY2(received->startsWith("HTTP/1.1 500 "), received->left(200).constData());
     m_providerThrows = false;
     QCOMPARE(Client(port()).send("GET", "/api/selected-box").body, m_document);
+}
+
+void TestJsonApi::addedRoutes_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("contentType");
+
+    const QByteArray text = "text/plain; charset=utf-8";
+    QTest::newRow("query decoded")
+        << QByteArray("GET") << QByteArray("/api/test/echo?a=1&b=%D0%B1+c&&flag&=x#frag") << 200
+        << QByteArray("a=1\nb=\xD0\xB1 c\nflag=\n=x\n") << text;
+    QTest::newRow("no query") << QByteArray("GET") << QByteArray("/api/test/echo") << 200
+                              << QByteArray() << text;
+    QTest::newRow("path case and escapes")
+        << QByteArray("GET") << QByteArray("/API/%54est/ECHO?x=%zz") << 200 << QByteArray("x=%zz\n")
+        << text;
+    QTest::newRow("HEAD") << QByteArray("HEAD") << QByteArray("/api/test/echo?a=1") << 200
+                          << QByteArray("a=1\n") << text;
+    QTest::newRow("error answer")
+        << QByteArray("GET") << QByteArray("/api/test/refuse?p=%D0%B4") << 400
+        << QByteArray(R"({"error":"\u043D\u0435\u0432\u0435\u0440\u043D\u044B\u0439 )"
+                      R"(\u043F\u0430\u0440\u0430\u043C\u0435\u0442\u0440: \u0434"})")
+        << kJsonType;
+    QTest::newRow("longer path") << QByteArray("GET") << QByteArray("/api/test/echo/x") << 404
+                                 << kNotFound << kJsonType;
+    QTest::newRow("fixed routes unchanged")
+        << QByteArray("GET") << QByteArray("/api/health?a=1") << 200 << kHealth << kJsonType;
+}
+
+// Added routes answer with the handler's status, type and body and the API's usual headers, and
+// the connection stays usable.
+void TestJsonApi::addedRoutes() {
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, target);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, contentType);
+
+    Client client(port());
+    const Reply reply = client.send(method, target);
+    QCOMPARE(int(reply.status), status);
+    QCOMPARE(reply.body, method == "HEAD" ? QByteArray() : body);
+    QCOMPARE(reply.contentLength, QByteArray::number(body.size()));
+    QCOMPARE(reply.contentType, contentType);
+    QCOMPARE(reply.allowOrigin, QByteArray("*"));
+    QVERIFY(reply.keepAlive);
+    QCOMPARE(client.send("GET", "/api/health").body, kHealth);
+}
+
+void TestJsonApi::addedRouteFailureEndsOnlyItsRequest() {
+    RawConnection raw(port());
+    raw.write("GET /api/test/throws?a=1 HTTP/1.1\r\n\r\n");
+    raw.finish();
+    const auto received = raw.readUntilClosed();
+    QVERIFY(received);
+    QVERIFY2(received->startsWith("HTTP/1.1 500 "), received->left(200).constData());
+    QCOMPARE(Client(port()).send("GET", "/api/test/echo?k=v").body, QByteArray("k=v\n"));
 }
 
 void TestJsonApi::stopEndsConnectionsAndHandlers() {

@@ -62,7 +62,16 @@ constexpr auto kLingerTime = std::chrono::seconds(2);
 // Pause before accepting again after the system refused a connection (e.g. out of descriptors).
 constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(100);
 
-enum class Answer : std::uint8_t { Health, SelectedBox, NotFound, EmptyOk };
+// Longest path of a route added by addRoute.
+constexpr std::size_t kMaxRoutePath = 200;
+
+enum class Answer : std::uint8_t { Health, SelectedBox, Route, NotFound, EmptyOk };
+
+// A route added by addRoute; its path held in lower case.
+struct Route {
+    std::string path;
+    ApiRouteHandler handler;
+};
 
 constexpr char asciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
@@ -79,8 +88,9 @@ int hexValue(char c) {
 
 // The route of a request target: the path without its query, percent-decoded, compared with the
 // routes ignoring the case of A-Z only. Decoding stops as soon as the path is longer than the
-// longest route, so no target costs more than a few bytes of stack.
-Answer routeOf(std::string_view target) {
+// longest route, so no target costs more than a few bytes of stack. `route` receives the index
+// of an added route.
+Answer routeOf(std::string_view target, const std::vector<Route>& routes, std::size_t& route) {
     if (target.empty() || target.front() != '/') {
         // absolute form "http://host/path"
         const auto scheme = target.find("://");
@@ -89,7 +99,7 @@ Answer routeOf(std::string_view target) {
         const auto path = target.find('/', scheme + 3);
         target = path == std::string_view::npos ? std::string_view("/") : target.substr(path);
     }
-    std::array<char, kSelectedBoxPath.size()> path;
+    std::array<char, kMaxRoutePath> path;
     std::size_t size = 0;
     for (std::size_t i = 0; i < target.size(); ++i) {
         char c = target[i];
@@ -112,7 +122,58 @@ Answer routeOf(std::string_view target) {
         return Answer::Health;
     if (decoded == kSelectedBoxPath)
         return Answer::SelectedBox;
+    for (route = 0; route < routes.size(); ++route)
+        if (decoded == routes[route].path)
+            return Answer::Route;
     return Answer::NotFound;
+}
+
+// The query text of a request target ("" when it has none), without a fragment.
+std::string_view queryOf(std::string_view target) {
+    const auto mark = target.find('?');
+    if (mark == std::string_view::npos)
+        return {};
+    const auto query = target.substr(mark + 1);
+    return query.substr(0, query.find('#'));
+}
+
+QString decodeQueryPart(std::string_view part) {
+    QByteArray bytes;
+    bytes.reserve(qsizetype(part.size()));
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        char c = part[i];
+        if (c == '+') {
+            c = ' ';
+        } else if (c == '%' && i + 2 < part.size()) {
+            const int high = hexValue(part[i + 1]);
+            const int low = hexValue(part[i + 2]);
+            if (high >= 0 && low >= 0) {
+                c = char(high * 16 + low);
+                i += 2;
+            }
+        }
+        bytes.append(c);
+    }
+    return QString::fromUtf8(bytes);
+}
+
+std::string_view reasonOf(int status) {
+    switch (status) {
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 409:
+        return "Conflict";
+    case 422:
+        return "Unprocessable Entity";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return status >= 500 ? "Internal Server Error" : status >= 400 ? "Bad Request" : "OK";
+    }
 }
 
 // The "Date: ...\r\n" line, formatted at most once a second per thread and without the C
@@ -150,7 +211,11 @@ std::string_view dateLine() {
 // is counted against the limit and dropped. Nothing is allocated per request.
 class RequestParser final : public http::basic_parser<true> {
 public:
+    explicit RequestParser(const std::vector<Route>& routes) : m_routes(routes) {}
+
     Answer answer = Answer::NotFound;
+    std::size_t route = 0;
+    std::string query; // of a request to an added route only
     bool head = false;
     bool http10 = false;
     bool expectContinue = false;
@@ -160,10 +225,13 @@ private:
                          int version, beast::error_code&) override {
         head = method == http::verb::head;
         http10 = version < 11;
+        const std::string_view text(target.data(), target.size());
         if (method == http::verb::get || method == http::verb::post || head)
-            answer = routeOf(std::string_view(target.data(), target.size()));
+            answer = routeOf(text, m_routes, route);
         else
             answer = Answer::EmptyOk;
+        if (answer == Answer::Route)
+            query = queryOf(text);
     }
     void on_response_impl(int, beast::string_view, int, beast::error_code&) override {}
     void on_field_impl(http::field name, beast::string_view, beast::string_view value,
@@ -182,6 +250,8 @@ private:
         return body.size();
     }
     void on_finish_impl(beast::error_code&) override {}
+
+    const std::vector<Route>& m_routes;
 };
 
 // What every connection of one running server reads; outlives all connections.
@@ -189,6 +259,7 @@ struct Shared {
     SelectedDocumentProvider provider;
     QByteArray health;
     JsonApiLimits limits;
+    std::vector<Route> routes;
 };
 
 // One client connection: reads requests one after another (kept alive), answers each with a
@@ -232,7 +303,7 @@ private:
 
     void nextRequest() {
         m_deadline = Clock::now() + m_shared.limits.requestTimeout;
-        m_parser.emplace();
+        m_parser.emplace(m_shared.routes);
         m_parser->header_limit(m_shared.limits.headerBytes);
         m_parser->body_limit(m_shared.limits.bodyBytes);
         m_continueSent = false;
@@ -296,6 +367,10 @@ private:
                 keepAlive = false;
             }
             break;
+        case Answer::Route:
+            status = answerRoute(keepAlive);
+            body = std::string_view(m_document.constData(), m_document.size());
+            break;
         case Answer::NotFound:
             status = kNotFoundJson;
             body = kNotFoundBody;
@@ -319,6 +394,28 @@ private:
                              else
                                  self->closeGracefully();
                          });
+    }
+
+    // Runs an added route's handler; its body goes to m_document, its status and header lines to
+    // m_routeHead, which is returned.
+    std::string_view answerRoute(bool& keepAlive) {
+        ApiReply reply;
+        try {
+            reply = m_shared.routes[m_parser->route].handler(ApiQuery::parse(m_parser->query));
+        } catch (...) {
+            m_document.clear();
+            keepAlive = false;
+            return kServerError;
+        }
+        // The type is the handler's own text; anything that could break the header goes.
+        QByteArray type = reply.contentType.left(80);
+        type.replace('\r', ' ').replace('\n', ' ');
+        const int code = reply.status >= 100 && reply.status <= 599 ? reply.status : 500;
+        m_routeHead = "HTTP/1.1 " + std::to_string(code) + ' ' + std::string(reasonOf(code)) +
+                      "\r\nContent-Type: " + type.toStdString() +
+                      "\r\nAccess-Control-Allow-Origin: *\r\n";
+        m_document = std::move(reply.body);
+        return m_routeHead;
     }
 
     // Malformed or oversized requests get a short error answer and the connection ends.
@@ -388,7 +485,8 @@ private:
     std::optional<RequestParser> m_parser;
     bool m_continueSent = false;
     QByteArray m_document; // keeps the answered document alive until it is written
-    std::array<char, 256> m_head{};
+    std::string m_routeHead;
+    std::array<char, 384> m_head{}; // holds the longest status and type lines with room
     std::size_t m_headSize = 0;
     const Shared& m_shared;
 };
@@ -495,11 +593,19 @@ struct JsonApiServer::Impl {
 JsonApiServer::JsonApiServer(SelectedDocumentProvider provider, QByteArray healthBody,
                              JsonApiLimits limits)
     : d(std::make_unique<Impl>()) {
-    d->shared = Shared{std::move(provider), std::move(healthBody), limits};
+    d->shared = Shared{std::move(provider), std::move(healthBody), limits, {}};
 }
 
 JsonApiServer::~JsonApiServer() {
     stop();
+}
+
+void JsonApiServer::addRoute(const QString& path, ApiRouteHandler handler) {
+    std::string lower = path.toStdString();
+    if (lower.empty() || lower.size() > kMaxRoutePath || lower.front() != '/')
+        throw HttpServerError(QStringLiteral("Неверный путь JSON API: %1").arg(path));
+    std::transform(lower.begin(), lower.end(), lower.begin(), asciiLower);
+    d->shared.routes.push_back(Route{std::move(lower), std::move(handler)});
 }
 
 void JsonApiServer::start(quint16 port) {
@@ -570,4 +676,47 @@ QByteArray healthBody(const QString& backendName) {
     appendJsonString(out, name);
     out += '}';
     return QByteArray::fromStdString(out);
+}
+
+ApiQuery ApiQuery::parse(std::string_view query) {
+    ApiQuery result;
+    while (!query.empty()) {
+        const auto end = query.find('&');
+        const std::string_view item = query.substr(0, end);
+        query = end == std::string_view::npos ? std::string_view() : query.substr(end + 1);
+        if (item.empty())
+            continue;
+        const auto equals = item.find('=');
+        result.m_items.emplace_back(decodeQueryPart(item.substr(0, equals)),
+                                    equals == std::string_view::npos
+                                        ? QString()
+                                        : decodeQueryPart(item.substr(equals + 1)));
+    }
+    return result;
+}
+
+bool ApiQuery::contains(const QString& name) const {
+    return std::any_of(m_items.begin(), m_items.end(),
+                       [&name](const auto& item) { return item.first == name; });
+}
+
+QString ApiQuery::value(const QString& name, const QString& fallback) const {
+    for (const auto& item : m_items)
+        if (item.first == name)
+            return item.second;
+    return fallback;
+}
+
+ApiReply ApiReply::json(QByteArray body, int status) {
+    ApiReply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    return reply;
+}
+
+ApiReply ApiReply::error(int status, const QString& message) {
+    std::string out = R"({"error":)";
+    appendJsonString(out, message);
+    out += '}';
+    return json(QByteArray::fromStdString(out), status);
 }

@@ -8,10 +8,41 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 // Called on server threads; must return a copy of the current selected-box document
 // (the window copies its QByteArray under its QMutex FSelectedJsonLock).
 using SelectedDocumentProvider = std::function<QByteArray()>;
+
+// The query of a request to a further route: names and values percent-decoded ("+" is a blank)
+// and read as UTF-8, in the order given.
+class ApiQuery {
+public:
+    static ApiQuery parse(std::string_view query); // the text after "?", without any "#..."
+    bool contains(const QString& name) const;
+    QString value(const QString& name, const QString& fallback = {}) const; // the first one
+    const std::vector<std::pair<QString, QString>>& items() const { return m_items; }
+
+private:
+    std::vector<std::pair<QString, QString>> m_items;
+};
+
+// The answer of a further route.
+struct ApiReply {
+    int status = 200;
+    QByteArray contentType = "application/json; charset=utf-8";
+    QByteArray body;
+
+    static ApiReply json(QByteArray body, int status = 200);
+    // {"error":"<message>"} with the given status.
+    static ApiReply error(int status, const QString& message);
+};
+
+// A further route's handler. It runs on a server thread, so it reads only what is safe to read
+// from there (snapshots the window hands over under a lock); a failure it throws answers 500.
+using ApiRouteHandler = std::function<ApiReply(const ApiQuery&)>;
 
 // Bounds on what one client may cost the server. The defaults suit the window; tests shorten
 // the timeout.
@@ -24,10 +55,10 @@ struct JsonApiLimits {
 };
 
 // The local HTTP server that hands the selected box to other programs on this machine:
-// GET/HEAD/POST "/api/health" and "/api/selected-box" (path compared ignoring the case of A-Z,
-// after percent-decoding, query ignored), 404 {"error":"not found"} for any other path, and 200
-// with an empty body for any other method. Listens on 127.0.0.1 and ::1 only, on threads of its
-// own, so it answers while the GUI thread is busy.
+// GET/HEAD/POST "/api/health", "/api/selected-box" and the routes added by addRoute (path compared
+// ignoring the case of A-Z, after percent-decoding, query ignored), 404 {"error":"not found"} for
+// any other path, and 200 with an empty body for any other method. Listens on 127.0.0.1 and ::1
+// only, on threads of its own, so it answers while the GUI thread is busy.
 class JsonApiServer {
 public:
     JsonApiServer(SelectedDocumentProvider provider, QByteArray healthBody,
@@ -35,6 +66,10 @@ public:
     ~JsonApiServer(); // stop()
     JsonApiServer(const JsonApiServer&) = delete;
     JsonApiServer& operator=(const JsonApiServer&) = delete;
+
+    // Adds a route answered by `handler`, its path compared like the fixed ones (ignoring the
+    // case of A-Z, after percent-decoding). Only before start(); paths of at most 200 bytes.
+    void addRoute(const QString& path, ApiRouteHandler handler);
 
     // Listens on the port (0: any free port, the same on both addresses). Throws HttpServerError
     // with the system's reason when the port cannot be opened on 127.0.0.1, or on ::1 for any
