@@ -93,5 +93,7 @@ build-clang: ci-deps
 package: build
 	cd build && cpack -G DEB
 
+# lintian on the package (any error fails), and the hardening of the executable in it.
 package-check: package ci-deps
 	lintian --fail-on error --info build/veltara_*.deb
+	tools/check_hardening.sh build/veltara

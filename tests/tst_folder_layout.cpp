@@ -172,6 +172,16 @@ void TestFolderLayout::installedStartWritesOnlyToTheUserFolders() {
         QByteArray log = readAll(tree.userData("startup.log"));
         QVERIFY2(log.endsWith(QStringLiteral("Главное окно подготовлено\r\n").toUtf8()), log);
 
+        const auto show = [&form](const QString& rowStart) {
+            for (int row = 0; row < form.FList->count(); ++row)
+                if (form.FList->item(row)->text().startsWith(rowStart)) {
+                    form.FList->setCurrentRow(row);
+                    form.ShowSelectedStandard();
+                    return true;
+                }
+            return false;
+        };
+        QVERIFY(show(QStringLiteral("▦ ГОСТ 1111-2000")));
         QPushButton* toolButton = form.FIntegrationButtons[0];
         QVERIFY(!toolButton->isHidden());
         QTest::mouseClick(toolButton, Qt::LeftButton);
@@ -179,11 +189,7 @@ void TestFolderLayout::installedStartWritesOnlyToTheUserFolders() {
         QCOMPARE(started[0].first(), "--box-json=" + tree.userData("data/selected-box.json"));
         QCOMPARE(readAll(tree.userData("data/selected-box.json")), form.SelectedJson());
 
-        for (int row = 0; row < form.FList->count(); ++row)
-            if (form.FList->item(row)->text().startsWith(QStringLiteral("PDF ГОСТ 9142"))) {
-                form.FList->setCurrentRow(row);
-                form.ShowSelectedStandard();
-            }
+        QVERIFY(show(QStringLiteral("PDF ГОСТ 9142")));
         QTest::mouseClick(form.BPdf, Qt::LeftButton);
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
         const QString stored =

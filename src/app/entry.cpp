@@ -55,7 +55,7 @@ int runVeltara(int argc, char** argv) {
     try {
         form = startMainWindow(QApplication::arguments().mid(1));
     } catch (const std::exception& e) {
-        // The window could not be built (for example the program folder is not writable).
+        // The window could not be built (for example no folder for the start-up log can be made).
         const FailureText failure = describeFailure(e);
         std::fprintf(stderr, "Veltara: %s: %s\n", qPrintable(failure.kind),
                      qPrintable(failure.message));
