@@ -21,11 +21,15 @@ configure_file(resources/linux/veltara.desktop "${linux_dir}/${VELTARA_APP_ID}.d
 configure_file(resources/linux/veltara.metainfo.xml "${linux_dir}/${VELTARA_APP_ID}.metainfo.xml" @ONLY)
 configure_file(resources/linux/copyright "${linux_dir}/copyright" @ONLY)
 configure_file(resources/linux/changelog "${linux_dir}/changelog" @ONLY)
-# Debian wants the changelog compressed to the full, without a time stamp in the gzip header.
-add_custom_command(OUTPUT "${linux_dir}/changelog.gz"
-    COMMAND gzip -9nc "${linux_dir}/changelog" > "${linux_dir}/changelog.gz"
-    DEPENDS "${linux_dir}/changelog" VERBATIM)
-add_custom_target(package_files ALL DEPENDS "${linux_dir}/changelog.gz")
+configure_file(resources/linux/veltara.1 "${linux_dir}/veltara.1" @ONLY)
+# Debian wants the changelog and manual page compressed to the full, without a time stamp in the
+# gzip header.
+foreach(name changelog veltara.1)
+    add_custom_command(OUTPUT "${linux_dir}/${name}.gz"
+        COMMAND gzip -9nc "${linux_dir}/${name}" > "${linux_dir}/${name}.gz"
+        DEPENDS "${linux_dir}/${name}" VERBATIM)
+endforeach()
+add_custom_target(package_files ALL DEPENDS "${linux_dir}/changelog.gz" "${linux_dir}/veltara.1.gz")
 
 install(TARGETS veltara RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY sql/ DESTINATION ${VELTARA_SHARE_DIR}/sql)
@@ -42,6 +46,7 @@ foreach(size 16 22 24 32 48 64 128 256 512)
 endforeach()
 install(FILES "${linux_dir}/copyright" "${linux_dir}/changelog.gz"
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES "${linux_dir}/veltara.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME veltara)

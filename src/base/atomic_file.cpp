@@ -99,8 +99,11 @@ void AtomicFile::commit() {
         fail(m_temp.errorString());
     if (!syncToDisk(m_temp.handle()))
         fail(qt_error_string(errno));
+    // The earlier file's mode goes over; the "user" flags only say what this process may do.
     const QFileInfo earlier(m_final);
-    if (earlier.exists() && !m_temp.setPermissions(earlier.permissions()))
+    const auto mode = earlier.permissions() &
+                      ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    if (earlier.exists() && !m_temp.setPermissions(mode))
         fail(m_temp.errorString());
     m_temp.close();
     if (m_temp.error() != QFileDevice::NoError)

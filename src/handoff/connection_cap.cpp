@@ -32,26 +32,26 @@ std::int64_t ConnectionCap::now() {
 }
 
 void ConnectionCap::admit(Slot& slot) {
-    slot.setPhase(Phase::Idle);
     std::lock_guard lock(m_mutex);
     slot.m_cap = this;
     slot.m_entry = m_slots.insert(m_slots.end(), &slot);
-    while (m_slots.size() - m_evicted > m_cap && evictOneLocked()) {
+    // The newcomer itself is spared: it is the client that must be answered.
+    while (m_slots.size() - m_evicted > m_cap && evictOneLocked(&slot)) {
     }
 }
 
 bool ConnectionCap::evictOne() {
     std::lock_guard lock(m_mutex);
-    return evictOneLocked();
+    return evictOneLocked(nullptr);
 }
 
-bool ConnectionCap::evictOneLocked() {
+bool ConnectionCap::evictOneLocked(const Slot* spare) {
     Slot* chosen = nullptr;
     Phase chosenPhase = Phase::Busy;
     std::int64_t chosenSince = 0;
     for (Slot* slot : m_slots) {
         const Phase phase = slot->phase();
-        if (slot->m_evicted || phase == Phase::Busy)
+        if (slot == spare || slot->m_evicted || phase == Phase::Busy)
             continue;
         const std::int64_t since = slot->m_since.load(std::memory_order_relaxed);
         if (!chosen || phase < chosenPhase || (phase == chosenPhase && since < chosenSince)) {

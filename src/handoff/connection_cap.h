@@ -51,7 +51,8 @@ public:
     ConnectionCap(const ConnectionCap&) = delete;
     ConnectionCap& operator=(const ConnectionCap&) = delete;
 
-    // A new connection: counted, and if that passes the cap, others are closed.
+    // A new connection, its phase already set: counted, and if that passes the cap, others are
+    // closed.
     void admit(Slot& slot);
     // Closes the one connection that costs least to lose, if any may be closed (used when the
     // system has no descriptor left for a new connection). Whether one was found.
@@ -62,7 +63,7 @@ public:
 
 private:
     static std::int64_t now();
-    bool evictOneLocked();
+    bool evictOneLocked(const Slot* spare);
 
     const std::size_t m_cap;
     mutable std::mutex m_mutex;

@@ -622,7 +622,7 @@ struct JsonApiServer::Impl {
 JsonApiServer::JsonApiServer(SelectedDocumentProvider provider, QByteArray healthBody,
                              JsonApiLimits limits)
     : d(std::make_unique<Impl>()) {
-    d->shared = Shared{std::move(provider), std::move(healthBody), limits, {}};
+    d->shared = Shared{std::move(provider), std::move(healthBody), limits, {}, nullptr};
 }
 
 JsonApiServer::~JsonApiServer() {
