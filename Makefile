@@ -11,8 +11,9 @@ PACKAGES := build-essential cmake pkg-config ninja-build qt6-base-dev qt6-pdf-de
 BENCH_PACKAGES := wrk nginx-light python3-openpyxl
 # What only fuzzing needs: clang and its libFuzzer runtime.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
-# What the tests of the installed package need: the AppStream and desktop-entry validators.
-PACKAGES += appstream desktop-file-utils
+# What the package and its test need: `file` (CPack reads the dependencies of executables with
+# it), the AppStream and desktop-entry validators, and Python for the test itself.
+PACKAGES += file appstream desktop-file-utils python3
 # What `make package-check` and CI need: lintian for the package, clang-format and clang for the
 # checks of every source.
 CI_PACKAGES := lintian clang-format clang
