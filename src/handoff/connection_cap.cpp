@@ -1,6 +1,7 @@
 #include "handoff/connection_cap.h"
 
 #include <algorithm>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -32,20 +33,39 @@ std::int64_t ConnectionCap::now() {
 }
 
 void ConnectionCap::admit(Slot& slot) {
-    std::lock_guard lock(m_mutex);
-    slot.m_cap = this;
-    slot.m_entry = m_slots.insert(m_slots.end(), &slot);
-    // The newcomer itself is spared: it is the client that must be answered.
-    while (m_slots.size() - m_evicted > m_cap && evictOneLocked(&slot)) {
+    std::vector<std::function<void()>> closes;
+    {
+        std::lock_guard lock(m_mutex);
+        slot.m_cap = this;
+        slot.m_entry = m_slots.insert(m_slots.end(), &slot);
+        // The newcomer itself is spared: it is the client that must be answered.
+        while (m_slots.size() - m_evicted > m_cap) {
+            Slot* victim = chooseLocked(&slot);
+            if (!victim)
+                break;
+            closes.push_back(victim->m_close);
+        }
     }
+    // Outside the lock: handing the closing over may drop the last hold on a connection, whose
+    // slot then leaves the cap.
+    for (const auto& close : closes)
+        close();
 }
 
 bool ConnectionCap::evictOne() {
-    std::lock_guard lock(m_mutex);
-    return evictOneLocked(nullptr);
+    std::function<void()> close;
+    {
+        std::lock_guard lock(m_mutex);
+        Slot* victim = chooseLocked(nullptr);
+        if (!victim)
+            return false;
+        close = victim->m_close;
+    }
+    close();
+    return true;
 }
 
-bool ConnectionCap::evictOneLocked(const Slot* spare) {
+ConnectionCap::Slot* ConnectionCap::chooseLocked(const Slot* spare) {
     Slot* chosen = nullptr;
     Phase chosenPhase = Phase::Busy;
     std::int64_t chosenSince = 0;
@@ -60,12 +80,11 @@ bool ConnectionCap::evictOneLocked(const Slot* spare) {
             chosenSince = since;
         }
     }
-    if (!chosen)
-        return false;
-    chosen->m_evicted = true;
-    ++m_evicted;
-    chosen->m_close();
-    return true;
+    if (chosen) {
+        chosen->m_evicted = true;
+        ++m_evicted;
+    }
+    return chosen;
 }
 
 std::size_t ConnectionCap::open() const {

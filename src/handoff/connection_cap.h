@@ -25,9 +25,9 @@ public:
     public:
         Slot() = default;
         ~Slot(); // leaves the cap
-        // `close` is called (on the accepting thread, under the cap's lock) when the connection
-        // is to go; it must only hand the closing to the connection's own thread. Set before
-        // the connection is admitted.
+        // `close` is called on the accepting thread when the connection is to go; it must only
+        // hand the closing to the connection's own thread (the connection may be gone by then).
+        // Set before the connection is admitted.
         void setClose(std::function<void()> close) { m_close = std::move(close); }
         Slot(const Slot&) = delete;
         Slot& operator=(const Slot&) = delete;
@@ -63,7 +63,8 @@ public:
 
 private:
     static std::int64_t now();
-    bool evictOneLocked(const Slot* spare);
+    // The slot that costs least to lose, marked as evicted; null when none may be closed.
+    Slot* chooseLocked(const Slot* spare);
 
     const std::size_t m_cap;
     mutable std::mutex m_mutex;
