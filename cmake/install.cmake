@@ -45,7 +45,7 @@ foreach(size 16 22 24 32 48 64 128 256 512)
         RENAME ${VELTARA_APP_ID}.png)
 endforeach()
 install(FILES "${linux_dir}/copyright" "${linux_dir}/changelog.gz"
-    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/veltara)
 install(FILES "${linux_dir}/veltara.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)
@@ -64,10 +64,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-odbc, fonts-dejavu-core")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "reference catalogue of GOST standards for corrugated boxes")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- A desktop catalogue of GOST standards for corrugated cardboard boxes, with a
- Russian user interface: search the standards, read a standard's PDF, browse
- its box sizes and the flat FEFCO 0201 blank of a box, import box sizes from
- Excel workbooks, and hand the chosen box to other programs (picker mode,
- external tools, a local JSON API on port 8092).")
+# CPack writes the summary as the synopsis and these lines, indented, below it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A desktop catalogue of GOST standards for corrugated cardboard boxes, with a
+Russian user interface: search the standards, read a standard's PDF, browse
+its box sizes and the flat FEFCO 0201 blank of a box, import box sizes from
+Excel workbooks, and hand the chosen box to other programs (picker mode,
+external tools, a local JSON API on port 8092).")
 include(CPack)

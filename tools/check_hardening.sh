@@ -7,12 +7,12 @@ set -euo pipefail
 exe=${1:?usage: check_hardening.sh EXECUTABLE}
 faults=0
 check() {
-    if eval "$2"; then echo "  $1: yes"; else echo "  $1: MISSING"; faults=1; fi
+    if eval "$2" >/dev/null; then echo "  $1: yes"; else echo "  $1: MISSING"; faults=1; fi
 }
 echo "hardening of $exe:"
-check "PIE" "readelf -hW '$exe' | grep -q 'Type:.*DYN'"
-check "RELRO" "readelf -lW '$exe' | grep -q GNU_RELRO"
-check "BIND_NOW" "readelf -dW '$exe' | grep -Eq 'BIND_NOW|FLAGS_1.*NOW'"
-check "stack protector" "readelf -sW --dyn-syms '$exe' | grep -q __stack_chk_fail"
-check "fortified calls" "readelf -sW --dyn-syms '$exe' | grep -Eq '__[a-z_]+_chk@'"
+check "PIE" "readelf -hW '$exe' | grep 'Type:.*DYN'"
+check "RELRO" "readelf -lW '$exe' | grep GNU_RELRO"
+check "BIND_NOW" "readelf -dW '$exe' | grep -E 'BIND_NOW|FLAGS_1.*NOW'"
+check "stack protector" "readelf -W --dyn-syms '$exe' | grep __stack_chk_fail"
+check "fortified calls" "readelf -W --dyn-syms '$exe' | grep -E '__[a-z_]+_chk@'"
 exit $faults
