@@ -7,6 +7,8 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES := build-essential cmake pkg-config ninja-build qt6-base-dev qt6-pdf-dev \
 	libqt6sql6-sqlite libqt6sql6-odbc libboost-dev libzip-dev libxlsxwriter-dev \
 	libpugixml-dev libsqlite3-dev fonts-dejavu-core
+# Writers of the workbooks the import tests make (Debian's python: /usr/bin/python3).
+PACKAGES += python3-openpyxl python3-xlwt
 # What only the benchmarks need.
 BENCH_PACKAGES := wrk nginx-light python3-openpyxl
 # What only fuzzing needs: clang and its libFuzzer runtime.

@@ -85,9 +85,9 @@ int merge(const QString& file, int runs) {
     std::vector<Row> rows;
     const BoxColumns columns = findBoxColumns(sheet);
     for (int r = 2; r <= sheet.lastRow(); ++r) {
-        const double l = cellSize(sheet.cell(r, columns.length), r);
-        const double b = cellSize(sheet.cell(r, columns.width), r);
-        const double h = cellSize(sheet.cell(r, columns.height), r);
+        const double l = cellSize(sheet.cell(r, columns.length), r, columns.length);
+        const double b = cellSize(sheet.cell(r, columns.width), r, columns.width);
+        const double h = cellSize(sheet.cell(r, columns.height), r, columns.height);
         rows.push_back({cellText(sheet.cell(r, columns.number)), l, b, h, l * b * h / 1000000.0});
     }
 
@@ -97,8 +97,9 @@ int merge(const QString& file, int runs) {
         catalogue = std::make_unique<Catalogue>();
     };
     int imported = 0;
-    const double mergeMs = medianMs(
-        runs, fresh, [&] { imported = importBoxes(catalogue->db, catalogue->dialect, 1, sheet); });
+    const double mergeMs = medianMs(runs, fresh, [&] {
+        imported = importBoxes(catalogue->db, catalogue->dialect, 1, sheet).imported;
+    });
     const QString insert = QStringLiteral(
         "INSERT INTO Boxes(StandardId,BoxNumber,LengthMm,WidthMm,HeightMm,VolumeDm3) "
         "VALUES(?,?,?,?,?,?)");

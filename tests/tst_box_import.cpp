@@ -10,8 +10,10 @@
 #include "test_support.h"
 #include "tst_import_support.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QTest>
+#include <charconv>
 
 namespace {
 const QString kNumber = QStringLiteral("Номер");
@@ -41,10 +43,18 @@ private slots:
     void mergeMatchesNumberAndSizes();
     void xlsWorkbook();
     void progressAndCancel();
+    void addedAndRenewed();
+    void uncalculatedFormulaIsExplained();
+    void messagesNameTheSheetRead();
+    void boxNumberText_data();
+    void boxNumberText();
 
 private:
     QString writeSheet(const SheetRows& rows, int firstColumn = 1);
-    int importFile(const QString& file) { return importBoxesFromFile(*m_db, m_dialect, 1, file); }
+    int importFile(const QString& file) { return importResult(file).imported; }
+    ImportResult importResult(const QString& file) {
+        return importBoxesFromFile(*m_db, m_dialect, 1, file);
+    }
     QStringList boxes();
 
     std::unique_ptr<TempProgramFolder> m_folder;
@@ -143,6 +153,8 @@ void TestBoxImport::headerColumns_data() {
         << QList<int>{2, 3, 4, 5};
     QTest::newRow("no height") << QVariantList{kNumber, kLength, kWidth, "Высота, см"}
                                << QList<int>{1, 2, 3, 0};
+    QTest::newRow("letters with their unit, as the README lists them")
+        << QVariantList{"N", "L, мм", "B, мм", "H, мм"} << QList<int>{1, 2, 3, 4};
     QTest::newRow("headers that are numbers")
         << QVariantList{1.0, kLength} << QList<int>{0, 2, 0, 0};
 }
@@ -182,14 +194,19 @@ void TestBoxImport::imports_data() {
         << SheetRows{{"N", "L", "B", "H"},  grid("1", 10, 10, 10), {kNone, 0.0, 0.0, 0.0},
                      grid("  \t", 0, 0, 0), grid("", 20, 20, 20),  grid(" 2 ", 20, 20, 20)}
         << 1 << false << 2 << QStringList{"1|10|10|10|0.001", "2|20|20|20|0.008"};
-    QTest::newRow("numbers as number cells and as texts")
-        << SheetRows{{"n", "l", "b", "h"},
-                     {12.0, "300", " 200.5 ", 150.0},
-                     {12.5, 10.0, 10.0, "1e2"}}
-        << 1 << false << 2 << QStringList{"12|300|200.5|150|9.0225", "12.5|10|10|100|0.01"};
-    QTest::newRow("the user's locale")
-        << SheetRows{{"n", "l", "b", "h"}, {12.5, "300,5", 200.0, 150.0}} << 1 << true << 1
-        << QStringList{"12,5|300.5|200|150|9.015"};
+    // Number cells as box numbers, and sizes as texts, come out the same whatever the locale:
+    // a workbook imported on two machines gives the same boxes.
+    for (const bool russian : {false, true}) {
+        const QByteArray locale = russian ? "Russian locale" : "C locale";
+        QTest::newRow("numbers as number cells and as texts, " + locale)
+            << SheetRows{{"n", "l", "b", "h"},
+                         {12.0, "300", " 200.5 ", 150.0},
+                         {12.5, 10.0, "10,5", "1e2"},
+                         {1234567890123456.0, "300,5", 200.0, 150.0}}
+            << 1 << russian << 3
+            << QStringList{"12|300|200.5|150|9.0225", "12.5|10|10.5|100|0.0105",
+                           "1234567890123456|300.5|200|150|9.015"};
+    }
     // Nothing in columns A and B: the used range starts at C1, and the height column (F) lies
     // past the used range's column count; the last row is past its row count as well.
     QTest::newRow("used range not at A1")
@@ -219,9 +236,10 @@ void TestBoxImport::failuresLeaveTheCatalogueAsItWas_data() {
     const QVariantList header{kNumber, kLength, kWidth, kHeight};
     QTest::newRow("no height column")
         << SheetRows{{kNumber, kLength, kWidth, "Высота, см"}, grid("1", 1, 1, 1)} << "Exception"
-        << "Нужны столбцы: Номер, Длина, Ширина, Высота";
+        << "Нужны столбцы: Номер, Длина, Ширина, Высота\nНе найдены в строке 1: Высота";
     QTest::newRow("empty sheet") << SheetRows{} << "Exception"
-                                 << "Нужны столбцы: Номер, Длина, Ширина, Высота";
+                                 << "Нужны столбцы: Номер, Длина, Ширина, Высота\n"
+                                    "Не найдены в строке 1: Номер, Длина, Ширина, Высота";
     QTest::newRow("zero width in the fifth row")
         << SheetRows{header, grid("1", 1, 1, 1), grid("2", 2, 2, 2), grid("3", 3, 3, 3),
                      grid("4", 4, 0, 4)}
@@ -237,6 +255,12 @@ void TestBoxImport::failuresLeaveTheCatalogueAsItWas_data() {
     QTest::newRow("text that is not a number")
         << SheetRows{header, grid("1", 1, 1, 1), {"2", "300 мм", 1.0, 1.0}} << "ConversionError"
         << "Значение «300 мм» в строке 3 не является числом";
+    QTest::newRow("two separators")
+        << SheetRows{header, {"1", "1,200.5", 1.0, 1.0}} << "ConversionError"
+        << "Значение «1,200.5» в строке 2 не является числом";
+    QTest::newRow("a group separator")
+        << SheetRows{header, {"1", "1 200", 1.0, 1.0}} << "ConversionError"
+        << "Значение «1 200» в строке 2 не является числом";
     QTest::newRow("infinity is not a size")
         << SheetRows{header, {"1", "inf", 1.0, 1.0}} << "ConversionError"
         << "Значение «inf» в строке 2 не является числом";
@@ -248,12 +272,16 @@ void TestBoxImport::failuresLeaveTheCatalogueAsItWas() {
     QFETCH(QString, message);
     m_dialect.mergeBox(*m_db, 1, "1", 1, 1, 1, 5); // a box that was there before
     const QStringList before = boxes();
+    const QString file = writeSheet(rows);
     try {
-        importFile(writeSheet(rows));
+        importFile(file);
         QFAIL("no failure");
     } catch (const Exception& e) {
         QCOMPARE(e.kind(), kind);
-        QCOMPARE(e.message(), message);
+        // Every message names the workbook and the sheet on a line of its own.
+        QCOMPARE(e.message(),
+                 message +
+                     QStringLiteral("\nКнига «%1», лист «Лист1»").arg(QFileInfo(file).fileName()));
     }
     QCOMPARE(boxes(), before); // the renewed volume of box 1 is rolled back as well
     QVERIFY(!m_db->inTransaction());
@@ -272,7 +300,7 @@ void TestBoxImport::mergeMatchesNumberAndSizes() {
     QCOMPARE(importFile(writeSheet({rows[0], grid("1", 300, 200, 151)})), 1);
     QCOMPARE(boxes(), (QStringList{"1|300|200|150|9", "2|400|300|200|24", "1|300|200|151|9.06"}));
     // The same number and sizes in another standard is another box.
-    QCOMPARE(importBoxesFromFile(*m_db, m_dialect, 2, file), 2);
+    QCOMPARE(importBoxesFromFile(*m_db, m_dialect, 2, file).imported, 2);
     QCOMPARE(m_db->execSqlScalar("SELECT COUNT(*) FROM Boxes").toInt(), 5);
 }
 
@@ -296,8 +324,8 @@ void TestBoxImport::progressAndCancel() {
 
     QList<QPair<int, int>> calls;
     const int imported = importBoxes(*m_db, m_dialect, 1, sheet, [&](int done, int total) {
-        calls.append({done, total});
-    });
+                             calls.append({done, total});
+                         }).imported;
     QCOMPARE(imported, 1000);
     QCOMPARE(calls.first(), (QPair<int, int>{0, 1000}));
     QCOMPARE(calls.last(), (QPair<int, int>{1000, 1000}));
@@ -314,6 +342,102 @@ void TestBoxImport::progressAndCancel() {
                              }));
     QCOMPARE(boxes(), QStringList{});
     QVERIFY(!m_db->inTransaction());
+}
+
+void TestBoxImport::addedAndRenewed() {
+    // Box 1 is there before; the sheet renews it, adds box 2, and lists box 3 twice: the second
+    // time renews what the first added.
+    m_dialect.mergeBox(*m_db, 1, "1", 300, 200, 150, 1);
+    const QString file = writeSheet({{kNumber, kLength, kWidth, kHeight},
+                                     grid("1", 300, 200, 150),
+                                     grid("2", 400, 300, 200),
+                                     grid("3", 10, 10, 10),
+                                     grid("3", 10, 10, 10)});
+    const ImportResult result = importResult(file);
+    QCOMPARE(result.imported, 4);
+    QCOMPARE(result.added, 2);
+    QCOMPARE(result.renewed, 2);
+    QCOMPARE(importResultText(result),
+             QStringLiteral("Импортировано строк: 4\nДобавлено: 2, обновлено: 2\n"
+                            "Книга «%1», лист «Лист1»")
+                 .arg(QFileInfo(file).fileName()));
+    // Boxes of another standard are no concern of this one's count.
+    QCOMPARE(importBoxesFromFile(*m_db, m_dialect, 2, file).added, 3);
+    const ImportResult again = importResult(file);
+    QCOMPARE(again.added, 0);
+    QCOMPARE(again.renewed, 4);
+}
+
+void TestBoxImport::uncalculatedFormulaIsExplained() {
+    // openpyxl writes a formula without a calculated value; the user is told which cell holds it
+    // and what to do, and nothing of the import stays.
+    const QString file = m_folder->file(QStringLiteral("formulas.xlsx"));
+    const QString error =
+        runPython(QStringLiteral("import sys, openpyxl\n"
+                                 "book = openpyxl.Workbook()\n"
+                                 "sheet = book.active\n"
+                                 "sheet.title = 'Размеры'\n"
+                                 "sheet.append(['Номер', 'Длина', 'Ширина', 'Высота'])\n"
+                                 "sheet.append(['1', 300, 200, 150])\n"
+                                 "sheet.append(['2', 300, '=C2*2', 150])\n"
+                                 "book.save(sys.argv[1])\n"),
+                  {file});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    try {
+        importFile(file);
+        QFAIL("no failure");
+    } catch (const Exception& e) {
+        QCOMPARE(e.message(),
+                 QStringLiteral("В ячейке C3 формула без вычисленного значения: откройте книгу в "
+                                "программе электронных таблиц (Excel, LibreOffice Calc), сохраните "
+                                "её и повторите импорт\nКнига «formulas.xlsx», лист «Размеры»"));
+    }
+    QCOMPARE(boxes(), QStringList{});
+}
+
+void TestBoxImport::messagesNameTheSheetRead() {
+    // A hidden first sheet with other headers: the visible one is read, and named.
+    const QString file = m_folder->file(QStringLiteral("hidden.xlsx"));
+    lxw_workbook* book = workbook_new(QFile::encodeName(file).constData());
+    lxw_worksheet* hidden = workbook_add_worksheet(book, "Справочно");
+    lxw_worksheet* shown = workbook_add_worksheet(book, "Ящики");
+    worksheet_write_string(hidden, 0, 0, "Пояснения", nullptr);
+    const char* headers[] = {"N", "L, мм", "B, мм", "H, мм"};
+    for (int c = 0; c < 4; ++c) {
+        worksheet_write_string(shown, 0, static_cast<lxw_col_t>(c), headers[c], nullptr);
+        worksheet_write_number(shown, 1, static_cast<lxw_col_t>(c), 100 + c, nullptr);
+    }
+    worksheet_activate(shown);
+    worksheet_hide(hidden);
+    QCOMPARE(workbook_close(book), LXW_NO_ERROR);
+    const ImportResult result = importResult(file);
+    QCOMPARE(result.sheetName, QStringLiteral("Ящики"));
+    QCOMPARE(result.fileName, QStringLiteral("hidden.xlsx"));
+    QCOMPARE(boxes(), QStringList{"100|101|102|103|1.061106"});
+}
+
+void TestBoxImport::boxNumberText_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole") << 12.0 << "12";
+    QTest::newRow("sixteen digits, none lost") << 1234567890123456.0 << "1234567890123456";
+    QTest::newRow("whole past 15 digits, as its digits") << 1e20 << "100000000000000000000";
+    QTest::newRow("fraction with a point") << 2.5 << "2.5";
+    QTest::newRow("shortest that reads back") << 0.1 + 0.2 << "0.30000000000000004";
+    QTest::newRow("negative") << -7.25 << "-7.25";
+    QTest::newRow("negative zero") << -0.0 << "0";
+}
+
+void TestBoxImport::boxNumberText() {
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(::boxNumberText(value), text);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QCOMPARE(::boxNumberText(value), text);
+    const std::string back = ::boxNumberText(value).toStdString();
+    double read = 1;
+    std::from_chars(back.data(), back.data() + back.size(), read);
+    QCOMPARE(read, value);
 }
 
 QTEST_GUILESS_MAIN(TestBoxImport)

@@ -10,6 +10,8 @@ private slots:
     void picker();
     void split_data();
     void split();
+    void importBoxes_data();
+    void importBoxes();
 };
 
 void TestCommandLine::picker_data() {
@@ -87,6 +89,54 @@ void TestCommandLine::split() {
     QFETCH(QString, text);
     QFETCH(QStringList, args);
     QCOMPARE(splitWindowsCommandLine(text), args);
+}
+
+void TestCommandLine::importBoxes_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QString>("file"); // relative to the working folder; "" when not given
+    QTest::addColumn<QString>("standard");
+
+    QTest::newRow("both") << QStringList{"--import-boxes=a b.xlsx", "--standard=16535-95"} << true
+                          << "a b.xlsx"
+                          << "16535-95";
+    QTest::newRow("standard first, capitals")
+        << QStringList{"--STANDARD=ГОСТ 9142-2021", "--Import-Boxes=../x/boxes.xls"} << true
+        << "../x/boxes.xls"
+        << "ГОСТ 9142-2021";
+    QTest::newRow("no file") << QStringList{"--import-boxes", "--standard=1"} << true << ""
+                             << "1";
+    QTest::newRow("empty file") << QStringList{"--import-boxes="} << true << ""
+                                << "";
+    QTest::newRow("first of each counts")
+        << QStringList{"--import-boxes=a.xlsx", "--import-boxes=b.xlsx", "--standard=1",
+                       "--standard=2"}
+        << true << "a.xlsx"
+        << "1";
+    QTest::newRow("not the switch")
+        << QStringList{"--import-boxes-x=a.xlsx", "--standard=1"} << false << ""
+        << "1";
+    QTest::newRow("picker switch only") << QStringList{"--select-box-json=out.json"} << false << ""
+                                        << "";
+}
+
+void TestCommandLine::importBoxes() {
+    QFETCH(QStringList, args);
+    QFETCH(bool, present);
+    QFETCH(QString, file);
+    QFETCH(QString, standard);
+    const QString cwd = QDir::currentPath();
+    const ImportCommandLine parsed = parseImportCommandLine(args, cwd);
+    QCOMPARE(parsed.present, present);
+    QCOMPARE(isImportCommandLine(args), present);
+    QCOMPARE(parsed.file,
+             file.isEmpty() ? QString() : QDir::cleanPath(QDir(cwd).absoluteFilePath(file)));
+    QCOMPARE(parsed.standardCode, standard);
+    // The import switches do not touch how the picker switch is recognised.
+    const QStringList withPicker = args + QStringList{"--select-box-json", "out.json"};
+    QVERIFY(isPickerCommandLine(withPicker));
+    QVERIFY(parseCommandLine(withPicker, cwd).pickerMode);
+    QCOMPARE(isPickerCommandLine(args), args.contains("--select-box-json=out.json"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QList>
 #include <QPair>
+#include <QProcess>
 #include <QString>
 #include <QVariant>
 #include <cstring>
@@ -130,6 +131,7 @@ struct XlsSheet {
     QByteArray name; // as BOUNDSHEET holds it after its type: biffText(name, true) in BIFF8
     quint8 type = 0; // 0 worksheet, 2 chart
     QByteArray records;
+    quint8 visibility = 0; // 0 visible, 1 hidden, 2 very hidden
 };
 
 // A workbook stream (BIFF8, or BIFF5 with version 0x0500): BOF, `globals`, a BOUNDSHEET per
@@ -146,8 +148,8 @@ inline QByteArray xlsWorkbook(const QByteArray& globals, const QList<XlsSheet>& 
         offset += 10 + s.name.size();
     QByteArray book = bof(5) + globals, substreams;
     for (const XlsSheet& s : sheets) {
-        book += biffRecord(0x0085, le32(quint32(offset + substreams.size())) + '\0' + char(s.type) +
-                                       s.name);
+        book += biffRecord(0x0085, le32(quint32(offset + substreams.size())) + char(s.visibility) +
+                                       char(s.type) + s.name);
         substreams += bof(s.type == 2 ? 0x20 : 0x10) + s.records + eof;
     }
     return book + eof + substreams;
@@ -214,4 +216,17 @@ inline QByteArray compoundFile(const QString& name, const QByteArray& stream,
         file +=
             le32(i < miniSectors ? (i + 1 < miniSectors ? quint32(i + 1) : endOfChain) : unused);
     return file + data.leftJustified(dataSectors * sectorSize, '\0');
+}
+
+// Runs a script with Debian's python, where the writer libraries of the tests live
+// (python3-openpyxl, python3-xlwt). Returns what went wrong, or an empty text.
+inline QString runPython(const QString& script, const QStringList& arguments = {}) {
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 QStringList{QStringLiteral("-c"), script} + arguments);
+    if (!python.waitForFinished(120000))
+        return QStringLiteral("python: ") + python.errorString();
+    if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+        return QString::fromUtf8(python.readAllStandardError());
+    return QString();
 }

@@ -32,7 +32,9 @@ void TestImportWindow::importReloadsTheGridKeepingSearchAndSort() {
     f.clickTitle("Длина, мм"); // descending
     QTest::mouseClick(f.form->BImport, Qt::LeftButton);
     QCOMPARE(filter, QStringLiteral("Excel (*.xlsx *.xls)"));
-    QCOMPARE(f.messages, QStringList{"information: Импортировано строк: 3"});
+    QCOMPARE(f.messages, QStringList{"information: Импортировано строк: 3\n"
+                                     "Добавлено: 2, обновлено: 1\n"
+                                     "Книга «boxes.xlsx», лист «Лист1»"});
     QCOMPARE(f.gridColumn("Номер"),
              (QStringList{"10", "1", "12", "11", "1а"})); // search and order kept
     QCOMPARE(f.gridColumn("Объем, дм3")[3], QStringLiteral("9"));
@@ -54,7 +56,8 @@ void TestImportWindow::failureChangesNothing() {
     Dialogs::hooks().openFileName = [&](const QString&) { return book; };
     f.clickRow(2);
     QTest::mouseClick(f.form->BImport, Qt::LeftButton);
-    QCOMPARE(f.messages, QStringList{"error: Ошибка размеров в строке 3."});
+    QCOMPARE(f.messages,
+             QStringList{"error: Ошибка размеров в строке 3\nКнига «bad.xlsx», лист «Лист1»."});
     QCOMPARE(f.form->FGrid->model()->rowCount(), 5);
     QVERIFY(!f.form->FConnection->inTransaction());
 

@@ -18,6 +18,8 @@ QString describe(const CellValue& v) {
                QString::number(v.number, 'g', QLocale::FloatingPointShortest);
     case CellValue::Kind::Text:
         return QStringLiteral("text %1").arg(v.text);
+    case CellValue::Kind::Uncalculated:
+        return QStringLiteral("uncalculated");
     case CellValue::Kind::Empty:
         break;
     }
@@ -114,6 +116,15 @@ private slots:
     void formatIsToldByContent();
     void badFiles_data();
     void badFiles();
+    void isoDatesOfAWriter();
+    void isoDatesAsOtherWritersSpellThem_data();
+    void isoDatesAsOtherWritersSpellThem();
+    void numbersPastTheLargestDouble_data();
+    void numbersPastTheLargestDouble();
+    void uncalculatedFormula();
+    void firstVisibleWorksheet();
+    void xlsLongTexts_data();
+    void xlsLongTexts();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -216,7 +227,7 @@ void TestWorkbookReader::handWrittenCells_data() {
     QTest::newRow("inline rich text") << 2 << 1 << "text ab c";
     QTest::newRow("escaped control character") << 2 << 2 << "text a\rb_x";
     QTest::newRow("formula text result with markup") << 2 << 3 << "text <&>";
-    QTest::newRow("formula without a result") << 2 << 4 << "empty";
+    QTest::newRow("formula without a result") << 2 << 4 << "uncalculated";
     QTest::newRow("row without reference follows the row before") << 3 << 1 << "number 3";
     QTest::newRow("false") << 3 << 2 << "text FALSE";
     QTest::newRow("blank shared string") << 3 << 3 << "text  ";
@@ -576,6 +587,220 @@ void TestWorkbookReader::badFiles() {
         QVERIFY2(e.message().startsWith(prefix), qPrintable(e.message()));
         QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
     }
+}
+
+namespace {
+// Writes a workbook with openpyxl (Debian's python): `body` saves it to sys.argv[1], `file`.
+void openpyxlBook(const QString& file, const QString& body, const QStringList& more = {}) {
+    const QString script =
+        QStringLiteral("import sys, datetime, openpyxl\n"
+                       "from openpyxl.utils.datetime import CALENDAR_MAC_1904\n") +
+        body;
+    const QString error = runPython(script, QStringList{file} + more);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+} // namespace
+
+void TestWorkbookReader::isoDatesOfAWriter() {
+    // openpyxl with iso_dates writes dates, times and both as ISO 8601 texts (t="d"); in the
+    // 1904 system the same day is 1462 days less.
+    const QString body = QStringLiteral(
+        "book = openpyxl.Workbook(iso_dates=True)\n"
+        "if len(sys.argv) > 2: book.epoch = CALENDAR_MAC_1904\n"
+        "book.active.append([datetime.date(2024, 3, 15), datetime.datetime(2024, 3, 15, 18, 0),\n"
+        "                    datetime.time(6, 0), datetime.date(1900, 2, 28),\n"
+        "                    datetime.date(1900, 3, 1), 12.5])\n"
+        "book.save(sys.argv[1])\n");
+    const QString file1900 = path(QStringLiteral("dates1900.xlsx"));
+    openpyxlBook(file1900, body);
+    const Worksheet s = readFirstWorksheet(file1900);
+    QCOMPARE(describe(s.cell(1, 1)), QStringLiteral("number 45366"));
+    QCOMPARE(describe(s.cell(1, 2)), QStringLiteral("number 45366.75"));
+    QCOMPARE(describe(s.cell(1, 3)), QStringLiteral("number 0.25"));
+    // Excel's 1900 system counts a 29 February 1900: the days before it are one less.
+    QCOMPARE(describe(s.cell(1, 4)), QStringLiteral("number 59"));
+    QCOMPARE(describe(s.cell(1, 5)), QStringLiteral("number 61"));
+    QCOMPARE(describe(s.cell(1, 6)), QStringLiteral("number 12.5"));
+
+    const QString file1904 = path(QStringLiteral("dates1904.xlsx"));
+    openpyxlBook(file1904, body, {QStringLiteral("1904")});
+    const Worksheet mac = readFirstWorksheet(file1904);
+    QCOMPARE(describe(mac.cell(1, 1)), QStringLiteral("number 43904"));
+    QCOMPARE(describe(mac.cell(1, 2)), QStringLiteral("number 43904.75"));
+    QCOMPARE(describe(mac.cell(1, 3)), QStringLiteral("number 0.25"));
+}
+
+void TestWorkbookReader::isoDatesAsOtherWritersSpellThem_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("date1904");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("SheetJS: milliseconds and Z")
+        << QByteArray("2024-03-15T12:00:00.000Z") << false << "number 45366.5";
+    QTest::newRow("zone offset passed over")
+        << QByteArray("2024-03-15T06:00:00+03:00") << false << "number 45366.25";
+    QTest::newRow("minutes only") << QByteArray("2024-03-15T18:00") << false << "number 45366.75";
+    QTest::newRow("1904, written as true") << QByteArray("1904-01-02") << true << "number 1";
+    QTest::newRow("the first day of 1900") << QByteArray("1900-01-01") << false << "number 1";
+}
+
+void TestWorkbookReader::isoDatesAsOtherWritersSpellThem() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, date1904);
+    QFETCH(QString, value);
+    QList<ZipMember> parts =
+        minimalPackage("<worksheet" + kMain + R"(><sheetData><row r="1"><c r="A1" t="d"><v>)" +
+                       text + "</v></c></row></sheetData></worksheet>");
+    if (date1904)
+        parts[1].content.replace("><sheets>", R"(><workbookPr date1904="true"/><sheets>)");
+    const QString file = path(QStringLiteral("date.xlsx"));
+    QVERIFY(writeZip(file, parts));
+    QCOMPARE(describe(readFirstWorksheet(file).cell(1, 1)), value);
+}
+
+void TestWorkbookReader::numbersPastTheLargestDouble_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("rounded up by a writer")
+        << QByteArray("1.797693134862316E+308") << std::numeric_limits<double>::max();
+    QTest::newRow("negative") << QByteArray("-1.797693134862316E+308")
+                              << -std::numeric_limits<double>::max();
+    QTest::newRow("many digits") << QByteArray("1" + QByteArray(400, '0'))
+                                 << std::numeric_limits<double>::max();
+    QTest::newRow("too small to hold: zero") << QByteArray("1E-400") << 0.0;
+    QTest::newRow("too small, written out") << QByteArray("0." + QByteArray(400, '0') + "1") << 0.0;
+}
+
+void TestWorkbookReader::numbersPastTheLargestDouble() {
+    QFETCH(QByteArray, text);
+    QFETCH(double, value);
+    const QString file = path(QStringLiteral("huge.xlsx"));
+    QVERIFY(writeZip(file, minimalPackage("<worksheet" + kMain +
+                                          R"(><sheetData><row r="1"><c r="A1"><v>)" + text +
+                                          R"(</v></c><c r="B1"><v>2</v></c></row>)"
+                                          "</sheetData></worksheet>")));
+    const Worksheet s = readFirstWorksheet(file);
+    QCOMPARE(s.cell(1, 1).kind, CellValue::Kind::Number);
+    QCOMPARE(s.cell(1, 1).number, value);
+    QCOMPARE(describe(s.cell(1, 2)), QStringLiteral("number 2"));
+}
+
+void TestWorkbookReader::uncalculatedFormula() {
+    // openpyxl writes formulas without a result; libxlsxwriter writes one (0 unless told).
+    const QString file = path(QStringLiteral("formulas.xlsx"));
+    openpyxlBook(file, QStringLiteral("book = openpyxl.Workbook()\n"
+                                      "book.active.append([300, '=A1*2', 'текст'])\n"
+                                      "book.save(sys.argv[1])\n"));
+    const Worksheet s = readFirstWorksheet(file);
+    QCOMPARE(describe(s.cell(1, 1)), QStringLiteral("number 300"));
+    QCOMPARE(describe(s.cell(1, 2)), QStringLiteral("uncalculated"));
+    QCOMPARE(describe(s.cell(1, 3)), QStringLiteral("text текст"));
+    QCOMPARE(s.valueCount(), 3);
+
+    const QString calculated = path(QStringLiteral("calculated.xlsx"));
+    lxw_workbook* book = workbook_new(QFile::encodeName(calculated).constData());
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    worksheet_write_formula_num(sheet, 0, 0, "=2*3", nullptr, 6);
+    QCOMPARE(workbook_close(book), LXW_NO_ERROR);
+    QCOMPARE(describe(readFirstWorksheet(calculated).cell(1, 1)), QStringLiteral("number 6"));
+}
+
+void TestWorkbookReader::firstVisibleWorksheet() {
+    // .xlsx by libxlsxwriter: a hidden first sheet, then the one to read.
+    const QString xlsx = path(QStringLiteral("hidden.xlsx"));
+    lxw_workbook* book = workbook_new(QFile::encodeName(xlsx).constData());
+    lxw_worksheet* hidden = workbook_add_worksheet(book, "Справочно");
+    lxw_worksheet* shown = workbook_add_worksheet(book, "Ящики");
+    worksheet_write_string(hidden, 0, 0, "скрытый", nullptr);
+    worksheet_write_string(shown, 0, 0, "видимый", nullptr);
+    worksheet_activate(shown);
+    worksheet_hide(hidden);
+    QCOMPARE(workbook_close(book), LXW_NO_ERROR);
+    Worksheet s = readFirstWorksheet(xlsx);
+    QCOMPARE(s.name, QStringLiteral("Ящики"));
+    QCOMPARE(describe(s.cell(1, 1)), QStringLiteral("text видимый"));
+    QCOMPARE(s.fileName, QStringLiteral("hidden.xlsx"));
+
+    // .xls by xlwt: the first sheet very hidden, the second hidden, the third read.
+    const QString xls = path(QStringLiteral("hidden.xls"));
+    const QString error =
+        runPython(QStringLiteral("import sys, xlwt\n"
+                                 "book = xlwt.Workbook(encoding='utf-8')\n"
+                                 "for name, visibility in (('Служебный', 2), ('Старый', 1),"
+                                 " ('Ящики', 0), ('Другой', 0)):\n"
+                                 "    sheet = book.add_sheet(name)\n"
+                                 "    sheet.visibility = visibility\n"
+                                 "    sheet.write(0, 0, name)\n"
+                                 "book.get_sheet(2).set_selected(True)\n"
+                                 "book.active_sheet = 2\n"
+                                 "book.save(sys.argv[1])\n"),
+                  {xls});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    s = readFirstWorksheet(xls);
+    QCOMPARE(s.name, QStringLiteral("Ящики"));
+    QCOMPARE(describe(s.cell(1, 1)), QStringLiteral("text Ящики"));
+
+    // Every worksheet hidden (a visible chart sheet before them): the first worksheet is read.
+    const QByteArray number = biffCell(0x0203, 0, 0, leDouble(1));
+    const QString allHidden = write(
+        QStringLiteral("all-hidden.xls"),
+        compoundFile(QStringLiteral("Workbook"),
+                     xlsWorkbook({}, {{biffText(QStringLiteral("Д"), true), 2, number},
+                                      {biffText(QStringLiteral("Первый"), true), 0, number, 1},
+                                      {biffText(QStringLiteral("Второй"), true), 0, number, 1}})));
+    QCOMPARE(readFirstWorksheet(allHidden).name, QStringLiteral("Первый"));
+}
+
+void TestWorkbookReader::xlsLongTexts_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");
+    // Gnumeric writes an Excel 95 text of more than about 2 000 bytes as a LABEL record and
+    // CONTINUE records (made by make_long_text_fixture.sh).
+    const QString gnumeric = fixturePath(QStringLiteral("long-text-excel95.xls"));
+    QString long95;
+    for (int i = 0; i < 300; ++i)
+        long95 += QStringLiteral("ящик %1; ").arg(i + 1, 3, 10, QChar(u'0'));
+    QTest::newRow("Excel 95 by Gnumeric") << gnumeric << 2 << long95.trimmed();
+    QTest::newRow("Excel 95 by Gnumeric, the cell after it") << gnumeric << 3 << "после";
+
+    // BIFF8 LABEL and RSTRING going on in CONTINUE records, each starting with its own width
+    // flag; and BIFF5 LABEL going on in raw bytes.
+    QString wide;
+    for (int i = 0; i < 3000; ++i)
+        wide += QChar(u'а' + i % 32);
+    const QByteArray utf16(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2);
+    const QByteArray head = le16(0) + le16(0) + le16(0) + le16(quint32(wide.size())) + '\x01';
+    const QByteArray label = biffRecord(0x0204, head + utf16.left(4000)) +
+                             biffRecord(0x003C, '\x01' + utf16.mid(4000, 1000)) +
+                             biffRecord(0x003C, '\x01' + utf16.mid(5000));
+    const QByteArray rstring = biffRecord(0x00D6, le16(1) + head.mid(2) + utf16.left(6000)) +
+                               biffRecord(0x003C, '\x01' + utf16.mid(6000) + le16(1) + le32(0));
+    const QString biff8 = write(
+        QStringLiteral("long8.xls"),
+        compoundFile(QStringLiteral("Workbook"),
+                     xlsWorkbook({}, {{biffText(QStringLiteral("Лист1"), true), 0,
+                                       label + rstring + biffCell(0x0203, 2, 0, leDouble(7))}})));
+    QTest::newRow("BIFF8 LABEL") << biff8 << 1 << wide;
+    QTest::newRow("BIFF8 RSTRING") << biff8 << 2 << wide;
+    QByteArray latin(3000, 'x');
+    for (int i = 0; i < latin.size(); ++i)
+        latin[i] = char('a' + i % 26);
+    const QByteArray biff5Label =
+        biffRecord(0x0204, le16(0) + le16(0) + le16(0) + le16(3000) + latin.left(2000)) +
+        biffRecord(0x003C, latin.mid(2000));
+    const QString biff5 =
+        write(QStringLiteral("long5.xls"),
+              compoundFile(QStringLiteral("Book"),
+                           xlsWorkbook({}, {{QByteArray("\x01L"), 0, biff5Label}}, 0x0500)));
+    QTest::newRow("BIFF5 LABEL") << biff5 << 1 << QString::fromLatin1(latin);
+}
+
+void TestWorkbookReader::xlsLongTexts() {
+    QFETCH(QString, file);
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    const Worksheet s = readFirstWorksheet(file);
+    QCOMPARE(s.cell(row, 1).text, text);
 }
 
 QTEST_GUILESS_MAIN(TestWorkbookReader)

@@ -1,5 +1,6 @@
 #include "app/entry.h"
 
+#include "app/import_command.h"
 #include "app/splash.h"
 #include "base/command_line.h"
 #include "base/errors.h"
@@ -42,6 +43,8 @@ std::unique_ptr<TStandardsMainForm> startMainWindow(const QStringList& arguments
 }
 
 int runVeltara(int argc, char** argv) {
+    if (isImportCommand(argc, argv))
+        return runImportCommand(argc, argv); // no window: not even a QApplication
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltara"));
     QApplication::setApplicationDisplayName(QStringLiteral("Veltara"));

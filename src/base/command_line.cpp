@@ -24,6 +24,29 @@ bool isSeparateSwitch(const QString& arg) {
     return true;
 }
 
+// A switch "name" alone, or "name=value": ASCII letters compare without case.
+bool switchNamed(const QString& arg, QLatin1StringView name, QString* value = nullptr) {
+    if (arg.size() < name.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char16_t c = arg[i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = c - u'A' + u'a';
+        if (c != char16_t(name[i].unicode()))
+            return false;
+    }
+    if (arg.size() == name.size())
+        return true;
+    if (arg[name.size()] != u'=')
+        return false;
+    if (value)
+        *value = arg.mid(name.size() + 1);
+    return true;
+}
+
+const QLatin1StringView kImportSwitch("--import-boxes");
+const QLatin1StringView kStandardSwitch("--standard");
+
 bool isBlank(QChar c) {
     return c.unicode() <= 32;
 }
@@ -52,6 +75,31 @@ PickerCommandLine parseCommandLine(const QStringList& arguments, const QString& 
     if (!path.isEmpty()) {
         result.pickerMode = true;
         result.outputPath = QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(path));
+    }
+    return result;
+}
+
+bool isImportCommandLine(const QStringList& arguments) {
+    for (const QString& arg : arguments)
+        if (switchNamed(arg, kImportSwitch))
+            return true;
+    return false;
+}
+
+ImportCommandLine parseImportCommandLine(const QStringList& arguments,
+                                         const QString& workingDirectory) {
+    ImportCommandLine result;
+    bool haveStandard = false;
+    for (const QString& arg : arguments) {
+        QString value;
+        if (!result.present && switchNamed(arg, kImportSwitch, &value)) {
+            result.present = true;
+            if (!value.isEmpty())
+                result.file = QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(value));
+        } else if (!haveStandard && switchNamed(arg, kStandardSwitch, &value)) {
+            haveStandard = true;
+            result.standardCode = value;
+        }
     }
     return result;
 }

@@ -17,6 +17,22 @@ bool isPickerCommandLine(const QStringList& arguments);
 // empty. The path is made absolute against `workingDirectory`.
 PickerCommandLine parseCommandLine(const QStringList& arguments, const QString& workingDirectory);
 
+// The command-line import: "--import-boxes=<file>" and "--standard=<code>", in any order, the
+// switch names in any ASCII letter case. It is recognised apart from the picker switch, whose
+// recognition it leaves as it is.
+struct ImportCommandLine {
+    bool present = false; // an argument is "--import-boxes" or begins with "--import-boxes="
+    QString file;         // absolute; empty when not given
+    QString standardCode; // empty when not given
+};
+
+// True when any argument is an import switch; `arguments` are those after the program name.
+bool isImportCommandLine(const QStringList& arguments);
+
+// The first of each switch counts. The file is made absolute against `workingDirectory`.
+ImportCommandLine parseImportCommandLine(const QStringList& arguments,
+                                         const QString& workingDirectory);
+
 // Splits a command-line text into arguments by the Windows rules: blanks separate arguments,
 // double quotes group (and are dropped), backslashes are literal except before a double quote
 // (2n backslashes + quote: n backslashes and a grouping quote; 2n+1: n backslashes and a literal

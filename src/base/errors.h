@@ -61,3 +61,11 @@ inline FailureText describeFailure(const std::exception& e) {
         return {QStringLiteral("OutOfMemory"), QStringLiteral("Недостаточно памяти")};
     return {QStringLiteral("std::exception"), QString::fromLocal8Bit(e.what())};
 }
+
+// A failure's message as the error box shows it: a full stop added unless it ends in one (or in
+// other punctuation).
+inline QString failureSentence(QString message) {
+    if (!message.isEmpty() && message.back() > QChar(u'.'))
+        message += u'.';
+    return message;
+}

@@ -14,7 +14,11 @@ QString path() {
 }
 
 namespace {
+bool s_muted = false;
+
 void write(QIODevice::OpenMode mode, const QByteArray& prefix, const QString& line) {
+    if (s_muted)
+        return;
     // An installed program's first start finds no data folder of the user's yet.
     QDir().mkpath(QFileInfo(path()).absolutePath());
     QFile file(path());
@@ -34,6 +38,10 @@ void begin(const QString& line) {
 
 void append(const QString& line) {
     write(QIODevice::WriteOnly | QIODevice::Append, {}, line);
+}
+
+void mute() {
+    s_muted = true;
 }
 
 } // namespace StartupLog

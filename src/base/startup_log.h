@@ -12,4 +12,7 @@ void begin(const QString& line);
 // Appends the line; creates the file (without a byte order mark) if it has gone.
 void append(const QString& line);
 QString path();
+// From now on every line goes nowhere and the file is left as it is: for runs of the program
+// that are no start (the command-line import).
+void mute();
 } // namespace StartupLog

@@ -1,12 +1,18 @@
 #include "base/text_rules.h"
 
+namespace {
+bool blankOrControl(QChar c) {
+    return c.unicode() <= 32 || c.isSpace() || c.category() == QChar::Other_Control;
+}
+} // namespace
+
 QString trimControl(const QString& text) {
     qsizetype b = 0, e = text.size();
-    while (b < e && text[b].unicode() <= 32)
+    while (b < e && blankOrControl(text[b]))
         ++b;
-    while (e > b && text[e - 1].unicode() <= 32)
+    while (e > b && blankOrControl(text[e - 1]))
         --e;
-    return text.mid(b, e - b);
+    return b == 0 && e == text.size() ? text : text.mid(b, e - b);
 }
 
 QStringList splitLines(const QString& text) {

@@ -3,8 +3,10 @@
 #include <QString>
 #include <QStringList>
 
-// Removes characters with code points up to 32 (blanks, tabs, control characters) from both ends:
-// the trimming of search texts, script lines and profile-file values.
+// Removes blanks and control characters from both ends: code points up to 32, every Unicode
+// space (no-break space, em space, line separator...) and the other control characters (DEL and
+// U+0080 to U+009F). The one trimming of the program: search texts, script lines, profile-file
+// values, header and cell texts of workbooks.
 QString trimControl(const QString& text);
 
 // Lines split at CR LF, LF or CR; a line break at the very end makes no empty last line.

@@ -38,6 +38,11 @@ QString SqlDialect::countStandards() const {
     return QStringLiteral("SELECT COUNT(*) FROM ") + table("Standards");
 }
 
+QString SqlDialect::countBoxes() const {
+    return QStringLiteral("SELECT COUNT(*) FROM ") + table("Boxes") +
+           QStringLiteral(" WHERE StandardId=?");
+}
+
 QString SqlDialect::insertStandard() const {
     return (sqlite(m_backend) ? QStringLiteral("INSERT INTO ") : QStringLiteral("INSERT ")) +
            table("Standards") +
@@ -47,6 +52,11 @@ QString SqlDialect::insertStandard() const {
 
 QString SqlDialect::standardIdByCode() const {
     return QStringLiteral("SELECT Id FROM ") + table("Standards") + QStringLiteral(" WHERE Code=?");
+}
+
+QString SqlDialect::standardKindByCode() const {
+    return QStringLiteral("SELECT Id,IsDimensional FROM ") + table("Standards") +
+           QStringLiteral(" WHERE Code=?");
 }
 
 QString SqlDialect::insertBox() const {

@@ -16,8 +16,10 @@ public:
     QString databaseExists() const;   // SQL Server only
     QString createDatabase() const;   // SQL Server only
     QString countStandards() const;
+    QString countBoxes() const; // of one standard: one parameter, the standard's id
     QString insertStandard() const;
     QString standardIdByCode() const;
+    QString standardKindByCode() const; // Id and IsDimensional of the standard with a code
     QString insertBox() const;
     QString standardsList(bool ascending) const;
     QString standardById() const;

@@ -1,12 +1,10 @@
 #include "import/header_names.h"
 
+#include "base/text_rules.h"
+
 #include <QStringView>
 
 namespace {
-bool blankOrControl(QChar c) {
-    return c.unicode() <= 0x20 || c.isSpace() || c.category() == QChar::Other_Control;
-}
-
 bool keptInHeader(char32_t c) {
     switch (QChar::category(c)) {
     case QChar::Letter_Uppercase:
@@ -26,29 +24,29 @@ struct HeaderName {
     BoxColumn column;
 };
 const HeaderName kHeaderNames[] = {
-    {u"номер", BoxColumn::Number},      {u"n", BoxColumn::Number},
-    {u"номерящика", BoxColumn::Number}, {u"длина", BoxColumn::Length},
-    {u"длинамм", BoxColumn::Length},    {u"l", BoxColumn::Length},
-    {u"ширина", BoxColumn::Width},      {u"ширинамм", BoxColumn::Width},
-    {u"b", BoxColumn::Width},           {u"высота", BoxColumn::Height},
-    {u"высотамм", BoxColumn::Height},   {u"h", BoxColumn::Height},
+    {u"номер", BoxColumn::Number},
+    {u"n", BoxColumn::Number},
+    {u"номерящика", BoxColumn::Number},
+    {u"длина", BoxColumn::Length},
+    {u"длинамм", BoxColumn::Length},
+    {u"l", BoxColumn::Length},
+    {u"ширина", BoxColumn::Width},
+    {u"ширинамм", BoxColumn::Width},
+    {u"b", BoxColumn::Width},
+    {u"высота", BoxColumn::Height},
+    {u"высотамм", BoxColumn::Height},
+    {u"h", BoxColumn::Height},
+    // The letters with their unit, as the README lists them: "L, мм", "B, мм", "H, мм".
+    {u"lмм", BoxColumn::Length},
+    {u"bмм", BoxColumn::Width},
+    {u"hмм", BoxColumn::Height},
 };
 } // namespace
-
-QString trimBlanksAndControls(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && blankOrControl(text[begin]))
-        ++begin;
-    while (end > begin && blankOrControl(text[end - 1]))
-        --end;
-    return begin == 0 && end == text.size() ? text : text.mid(begin, end - begin);
-}
 
 QString normalizeHeader(const QString& text) {
     // Full case mapping first, so a letter whose lower case is several characters is filtered
     // as those characters; then filtering by code point, so letters beyond the BMP survive.
-    const QString lower = trimBlanksAndControls(text).toLower();
+    const QString lower = trimControl(text).toLower();
     QString out;
     out.reserve(lower.size());
     for (qsizetype i = 0; i < lower.size(); ++i) {

@@ -6,9 +6,6 @@
 // decimal digits, nothing else ("Длина, мм" -> "длинамм", "№ ящика" -> "ящика").
 QString normalizeHeader(const QString& text);
 
-// The text without leading and trailing blanks (any Unicode space) and control characters.
-QString trimBlanksAndControls(const QString& text);
-
 // The box column a header names; None for any other header.
 enum class BoxColumn { None, Number, Length, Width, Height };
 BoxColumn boxColumnForHeader(const QString& header);

@@ -19,6 +19,13 @@ void requireInSheet(int row, int column) {
 }
 } // namespace
 
+QString cellName(int row, int column) {
+    QString letters;
+    for (int c = column; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row);
+}
+
 void Worksheet::settle() const {
     if (!m_unsorted)
         return;
@@ -74,8 +81,9 @@ void throwWorkbookError(const QString& path, const QString& reason) {
 
 namespace {
 // The sheet goes to another thread after reading; none of its reads may sort it there.
-Worksheet settled(Worksheet sheet) {
+Worksheet settled(Worksheet sheet, const QString& path) {
     sheet.settle();
+    sheet.fileName = QFileInfo(path).fileName();
     return sheet;
 }
 } // namespace
@@ -100,14 +108,14 @@ Worksheet readFirstWorksheet(const QString& path, const WorkbookLimits& limits) 
     static const uchar zipSignature[] = {'P', 'K'};
     static const uchar oleSignature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     if (bytes.size >= 4 && std::memcmp(bytes.data, zipSignature, 2) == 0)
-        return settled(readXlsxWorksheet(path, bytes, limits));
+        return settled(readXlsxWorksheet(path, bytes, limits), path);
     if (bytes.size >= sizeof oleSignature &&
         std::memcmp(bytes.data, oleSignature, sizeof oleSignature) == 0) {
         const CompoundFile compound(path, bytes);
         // Office keeps an encrypted .xlsx in a compound file, like an .xls.
         if (compound.hasStream(u"EncryptedPackage"))
             throwWorkbookError(path, QStringLiteral("книга защищена паролем"));
-        return settled(readXlsWorksheet(path, compound));
+        return settled(readXlsWorksheet(path, compound), path);
     }
     throwWorkbookError(path, QStringLiteral("файл не является книгой Excel (.xlsx или .xls)"));
 }

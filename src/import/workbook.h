@@ -4,22 +4,30 @@
 #include <QtGlobal>
 #include <vector>
 
-// What the box import needs of a spreadsheet: the first worksheet, its used range and each
-// cell's value as empty, number or text. Row and column numbers are sheet numbers from 1 (A1 is
-// row 1, column 1).
+// What the box import needs of a spreadsheet: the first visible worksheet, its used range and
+// each cell's value as empty, number or text. Row and column numbers are sheet numbers from 1 (A1
+// is row 1, column 1).
 
 struct CellValue {
-    enum class Kind : quint8 { Empty, Number, Text };
+    // Uncalculated: a formula the file holds without a result (a writer that does not calculate
+    // left it for a spreadsheet program to fill in). It has no value, but unlike an empty cell
+    // it tells the user why.
+    enum class Kind : quint8 { Empty, Number, Text, Uncalculated };
     Kind kind = Kind::Empty;
     double number = 0;
     QString text;
 
     static CellValue fromNumber(double v) { return {Kind::Number, v, {}}; }
     static CellValue fromText(QString t) { return {Kind::Text, 0, std::move(t)}; }
+    static CellValue uncalculated() { return {Kind::Uncalculated, 0, {}}; }
     bool isEmpty() const { return kind == Kind::Empty; }
     bool isNumber() const { return kind == Kind::Number; }
     bool isText() const { return kind == Kind::Text; }
+    bool isUncalculated() const { return kind == Kind::Uncalculated; }
 };
+
+// The name of a cell as a spreadsheet shows it: "C5" for row 5, column 3.
+QString cellName(int row, int column);
 
 // Largest sheet a workbook can describe (that of .xlsx; .xls sheets are smaller).
 inline constexpr int kMaxSheetRows = 1048576;
@@ -28,6 +36,7 @@ inline constexpr int kMaxSheetColumns = 16384;
 class Worksheet {
 public:
     QString name;
+    QString fileName; // of the workbook it was read from, without its folder
 
     // Used range: the smallest rectangle holding every cell the file lists, including cells
     // listed without a value. All four are 0 for a sheet without cells.
@@ -81,16 +90,19 @@ struct WorkbookLimits {
     qint64 maxTotalBytes = qint64(512) * 1024 * 1024;
 };
 
-// Reads the first worksheet of an .xlsx (Office Open XML) or .xls (Excel 97-2003, and Excel
-// 5.0/95) workbook; the format is told by the file's content, not by its extension. The first
-// worksheet is the first one in the workbook's own sheet order; chart sheets are passed over.
+// Reads the first visible worksheet of an .xlsx (Office Open XML) or .xls (Excel 97-2003, and
+// Excel 5.0/95) workbook; the format is told by the file's content, not by its extension. The
+// first visible worksheet is the first one in the workbook's own sheet order that is neither
+// hidden nor a chart sheet; a workbook whose worksheets are all hidden gives its first worksheet.
 //
 // Cell values:
-//  - numbers, and dates (serial day numbers), are numbers;
+//  - numbers, and dates (serial day numbers of the workbook's date system, 1900 or 1904; also
+//    where an .xlsx cell holds the date as ISO 8601 text) are numbers; a number too large for a
+//    double (a writer rounded the largest one up) is the largest double of its sign;
 //  - texts (shared, inline and rich), error values ("#DIV/0!") and text results of formulas are
 //    texts; booleans are the texts "TRUE" and "FALSE";
 //  - formula cells give the result the file holds, as the value of that kind; a formula without
-//    a result (possible in .xlsx only) is listed without a value.
+//    a result (possible in .xlsx only) is an Uncalculated cell.
 //
 // Any failure is a FileError whose message names the file: missing or unreadable file, not a
 // workbook, a damaged zip, XML or .xls file, a password-protected workbook, a workbook past

@@ -51,13 +51,6 @@ double rkValue(quint32 rk) {
     return rk & 1 ? v / 100 : v;
 }
 
-QString cellName(int row, int column) {
-    QString letters;
-    for (int c = column; c > 0; c = (c - 1) / 26)
-        letters.prepend(QChar(u'A' + (c - 1) % 26));
-    return letters + QString::number(row);
-}
-
 // The name ICU knows a Windows code page by, as the CODEPAGE record gives it.
 const char* codePageName(quint16 codePage) {
     switch (codePage) {
@@ -199,6 +192,7 @@ private:
     std::optional<QStringDecoder> m_decoder;
     std::vector<QString> m_sst;
     bool m_haveSheet = false;
+    bool m_haveVisibleSheet = false;
     size_t m_sheetAt = 0;
     QString m_sheetName;
     QByteArray m_sheetName8; // BIFF5: in the code page, which may come later
@@ -378,15 +372,16 @@ void XlsReader::readGlobals() {
             m_codePage = Cursor(*this, record).u16();
             break;
         case kBoundSheet: {
-            // The first worksheet in the workbook's order; chart, macro and module sheets are
-            // passed over.
+            // The first visible worksheet in the workbook's order, else the first worksheet;
+            // chart, macro and module sheets are passed over.
             Cursor c(*this, record);
             const quint32 offset = c.u32();
-            c.u8(); // visibility: a hidden worksheet is still read
+            const bool visible = (c.u8() & 0x03) == 0;
             const quint8 type = c.u8();
-            if (m_haveSheet || type != 0)
+            if (type != 0 || m_haveVisibleSheet || (m_haveSheet && !visible))
                 break;
             m_haveSheet = true;
+            m_haveVisibleSheet = visible;
             m_sheetAt = offset;
             const quint8 length = c.u8();
             if (m_biff8)
@@ -511,10 +506,13 @@ void XlsReader::readCell(const Record& record, size_t& at, Worksheet& sheet) {
     }
     case kLabel:
     case kRString: { // a rich string's formatting runs after the text are not needed
-        const auto [row, column] = cellAt(c);
-        c.u16();
-        sheet.setCell(row, column,
-                      CellValue::fromText(m_biff8 ? c.unicodeString() : text8(c.bytes(c.u16()))));
+        // A long text goes on in CONTINUE records (Gnumeric writes them past some 2 000 bytes).
+        Cursor text = continued(record, at);
+        const auto [row, column] = cellAt(text);
+        text.u16();
+        sheet.setCell(
+            row, column,
+            CellValue::fromText(m_biff8 ? text.unicodeString() : text8(text.bytes(text.u16()))));
         break;
     }
     case kBoolErr: {

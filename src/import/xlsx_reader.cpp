@@ -1,12 +1,14 @@
 // Office Open XML workbooks: the zip package through libzip, its parts parsed in memory with
-// pugixml. Only the parts the first worksheet needs are inflated: the package and workbook
+// pugixml. Only the parts the worksheet needs are inflated: the package and workbook
 // relationships, the workbook, the shared strings and that worksheet.
 #include "import/workbook_formats.h"
 #include "import/xml_runs.h"
 
+#include <QDate>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
@@ -320,7 +322,9 @@ std::string workbookPart(Package& package) {
     package.fail(notAWorkbook());
 }
 
-// Parses a large part a run of elements at a time (see xml_runs.h).
+// Parses a large part a run of elements at a time (see xml_runs.h): a worksheet of 100 000 rows
+// parsed whole would take some hundred megabytes of nodes, and touching that much fresh memory
+// costs more than the parsing itself.
 void readRuns(Package& package, const std::string& part, std::string& bytes, const char* root,
               const char* container, const char* item,
               const std::function<void(const pugi::xml_node&)>& visit) {
@@ -366,28 +370,149 @@ bool parseCellReference(const char* ref, int& row, int& column) {
     return true;
 }
 
+// Whether a decimal text that from_chars found out of range was too large (rather than too
+// small): the power of ten of its first significant digit tells.
+bool tooLarge(std::string_view text) {
+    long long integerDigits = 0;
+    long long fractionZeros = 0;
+    bool significant = false;
+    bool fraction = false;
+    size_t i = text.starts_with('-') || text.starts_with('+') ? 1 : 0;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        if (text[i] == '.') {
+            fraction = true;
+        } else if (!fraction) {
+            significant = significant || text[i] != '0';
+            integerDigits += significant;
+        } else if (!significant) {
+            significant = text[i] != '0';
+            fractionZeros += !significant;
+        }
+    }
+    long long exponent = 0;
+    if (i < text.size()) {
+        const bool negative = i + 1 < text.size() && text[i + 1] == '-';
+        for (++i; i < text.size(); ++i)
+            if (text[i] >= '0' && text[i] <= '9')
+                exponent = std::min(exponent * 10 + (text[i] - '0'), 1000000000LL);
+        exponent = negative ? -exponent : exponent;
+    }
+    return (integerDigits > 0 ? integerDigits : -fractionZeros) + exponent > 0;
+}
+
+// A number as the file format writes it. A value past the largest double is taken as that
+// largest double: writers that print 16 significant digits round it up to 1.797693134862316E+308.
 bool parseNumber(std::string_view text, double& value) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n'))
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && blank(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n'))
+    while (!text.empty() && blank(text.back()))
         text.remove_suffix(1);
     if (text.starts_with('+'))
         text.remove_prefix(1);
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() && !text.empty() &&
-           std::isfinite(value);
+    if (text.empty() || end != text.data() + text.size())
+        return false;
+    if (ec == std::errc::result_out_of_range) {
+        const double magnitude = tooLarge(text) ? std::numeric_limits<double>::max() : 0.0;
+        value = text.starts_with('-') ? -magnitude : magnitude;
+        return true;
+    }
+    return ec == std::errc() && std::isfinite(value);
 }
 
-QString cellName(int row, int column) {
-    QString letters;
-    for (int c = column; c > 0; c = (c - 1) / 26)
-        letters.prepend(QChar(u'A' + (c - 1) % 26));
-    return letters + QString::number(row);
+// Fixed-width decimal digits at text[at], advancing `at`.
+bool digitsAt(std::string_view text, size_t& at, size_t count, int& value) {
+    if (text.size() - at < count)
+        return false;
+    value = 0;
+    for (size_t end = at + count; at < end; ++at) {
+        if (text[at] < '0' || text[at] > '9')
+            return false;
+        value = value * 10 + (text[at] - '0');
+    }
+    return true;
 }
+
+// An ISO 8601 date, date and time, or time of day ("2024-03-15", "2024-03-15T08:30:00.000Z",
+// "08:30:00") as a serial day number of the workbook's date system. A zone designator is passed
+// over: a spreadsheet's dates have no zone.
+bool isoDateSerial(std::string_view text, bool date1904, double& serial) {
+    size_t at = 0;
+    int year = 0, month = 0, day = 0;
+    double days = 0;
+    const bool hasDate = text.size() >= 10 && text[4] == '-';
+    if (hasDate) {
+        if (!digitsAt(text, at, 4, year) || text[at++] != '-' || !digitsAt(text, at, 2, month) ||
+            text[at++] != '-' || !digitsAt(text, at, 2, day))
+            return false;
+        const QDate date(year, month, day);
+        if (!date.isValid())
+            return false;
+        // In the 1900 system Excel counts 29 February 1900, a day that never was: from March
+        // 1900 on, serial numbers count from 30 December 1899; before, from 31 December 1899.
+        const QDate epoch = date1904                   ? QDate(1904, 1, 1)
+                            : date < QDate(1900, 3, 1) ? QDate(1899, 12, 31)
+                                                       : QDate(1899, 12, 30);
+        days = static_cast<double>(epoch.daysTo(date));
+        if (at < text.size() && text[at] != 'T' && text[at] != 't')
+            return false;
+        if (at < text.size())
+            ++at;
+    }
+    if (at < text.size()) {
+        int hours = 0, minutes = 0, seconds = 0;
+        double fraction = 0;
+        if (!digitsAt(text, at, 2, hours) || at >= text.size() || text[at++] != ':' ||
+            !digitsAt(text, at, 2, minutes))
+            return false;
+        if (at < text.size() && text[at] == ':') {
+            ++at;
+            if (!digitsAt(text, at, 2, seconds))
+                return false;
+            if (at < text.size() && text[at] == '.') {
+                const size_t from = at;
+                for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+                }
+                std::from_chars(text.data() + from + 1, text.data() + at, fraction);
+                fraction /= std::pow(10.0, static_cast<double>(at - from - 1));
+            }
+        }
+        if (at < text.size() && (text[at] == 'Z' || text[at] == 'z'))
+            ++at;
+        else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+            int zone = 0;
+            ++at;
+            if (!digitsAt(text, at, 2, zone))
+                return false;
+            if (at < text.size() && text[at] == ':')
+                ++at;
+            if (at < text.size() && !digitsAt(text, at, 2, zone))
+                return false;
+        }
+        if (at != text.size() || hours > 24 || minutes > 59 || seconds > 60)
+            return false;
+        days += (hours * 3600 + minutes * 60 + seconds + fraction) / 86400.0;
+    } else if (!hasDate) {
+        return false;
+    }
+    serial = days;
+    return true;
+}
+
+struct SheetContext {
+    Package& package;
+    const std::string& part;
+    const std::vector<QString>& shared;
+    bool date1904;
+    std::string buffer;
+};
 
 // The cells of one <row>. A row or cell without its reference follows the one before it.
-void readRow(Package& package, const std::string& part, const pugi::xml_node& row, int& rowNumber,
-             const std::vector<QString>& shared, std::string& buffer, Worksheet& sheet) {
+void readRow(SheetContext& context, const pugi::xml_node& row, int& rowNumber, Worksheet& sheet) {
+    Package& package = context.package;
+    const std::string& part = context.part;
+    std::string& buffer = context.buffer;
     if (const pugi::xml_attribute r = row.attribute("r")) {
         const unsigned long long n = r.as_ullong();
         if (n < 1 || n > kMaxSheetRows)
@@ -417,11 +542,14 @@ void readRow(Package& package, const std::string& part, const pugi::xml_node& ro
             package.damaged(part, QStringLiteral("ячейка за пределами листа"));
 
         pugi::xml_node v, is;
+        bool formula = false;
         for (pugi::xml_node n = c.first_child(); n; n = n.next_sibling()) {
             if (named(n, "v"))
                 v = n;
             else if (named(n, "is"))
                 is = n;
+            else if (named(n, "f"))
+                formula = true;
         }
         const std::string_view type = c.attribute("t").value();
         if (type == "inlineStr") {
@@ -431,7 +559,10 @@ void readRow(Package& package, const std::string& part, const pugi::xml_node& ro
         buffer.clear();
         appendNodeText(v, buffer);
         if (!v || (buffer.empty() && type != "str")) {
-            sheet.touch(cellRow, column); // formatted, or a formula without a result
+            if (formula)
+                sheet.setCell(cellRow, column, CellValue::uncalculated());
+            else
+                sheet.touch(cellRow, column); // formatted only
             continue;
         }
         if (type.empty() || type == "n") {
@@ -441,21 +572,29 @@ void readRow(Package& package, const std::string& part, const pugi::xml_node& ro
                     part, QStringLiteral("в ячейке %1 не число «%2»")
                               .arg(cellName(cellRow, column), QString::fromStdString(buffer)));
             sheet.setCell(cellRow, column, CellValue::fromNumber(number));
+        } else if (type == "d") {
+            double serial = 0;
+            if (!isoDateSerial(buffer, context.date1904, serial))
+                package.damaged(
+                    part, QStringLiteral("в ячейке %1 не дата «%2»")
+                              .arg(cellName(cellRow, column), QString::fromStdString(buffer)));
+            sheet.setCell(cellRow, column, CellValue::fromNumber(serial));
         } else if (type == "s") {
             unsigned long index = 0;
             const auto [end, ec] =
                 std::from_chars(buffer.data(), buffer.data() + buffer.size(), index);
-            if (ec != std::errc() || end != buffer.data() + buffer.size() || index >= shared.size())
+            if (ec != std::errc() || end != buffer.data() + buffer.size() ||
+                index >= context.shared.size())
                 package.damaged(
                     part, QStringLiteral("в ячейке %1 нет строки с номером «%2»")
                               .arg(cellName(cellRow, column), QString::fromStdString(buffer)));
-            sheet.setCell(cellRow, column, CellValue::fromText(shared[index]));
+            sheet.setCell(cellRow, column, CellValue::fromText(context.shared[index]));
         } else if (type == "b") {
             const bool truth = buffer == "1" || buffer == "true";
             sheet.setCell(
                 cellRow, column,
                 CellValue::fromText(truth ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
-        } else { // "str" (formula text), "e" (error value), "d" (ISO date)
+        } else { // "str" (formula text), "e" (error value)
             sheet.setCell(cellRow, column,
                           CellValue::fromText(decodeEscapes(QString::fromUtf8(
                               buffer.data(), static_cast<qsizetype>(buffer.size())))));
@@ -463,19 +602,18 @@ void readRow(Package& package, const std::string& part, const pugi::xml_node& ro
     }
 }
 
-void readCells(Package& package, const std::string& part, const std::vector<QString>& shared,
-               Worksheet& sheet) {
-    std::string buffer;
+void readCells(SheetContext& context, Worksheet& sheet) {
     int rowNumber = 0;
-    std::string bytes = package.read(part);
+    std::string bytes = context.package.read(context.part);
     // Room for the cells up front rather than by doubling: a cell takes some 30 bytes of XML.
     // Bounded, as a sheet may be mostly formatting; past the bound the table grows as needed.
     sheet.reserve(static_cast<qsizetype>(std::min<size_t>(bytes.size() / 32, size_t(1) << 22)));
-    readRuns(package, part, bytes, "worksheet", "sheetData", "row", [&](const pugi::xml_node& run) {
-        for (pugi::xml_node row = run.first_child(); row; row = row.next_sibling())
-            if (named(row, "row"))
-                readRow(package, part, row, rowNumber, shared, buffer, sheet);
-    });
+    readRuns(context.package, context.part, bytes, "worksheet", "sheetData", "row",
+             [&](const pugi::xml_node& run) {
+                 for (pugi::xml_node row = run.first_child(); row; row = row.next_sibling())
+                     if (named(row, "row"))
+                         readRow(context, row, rowNumber, sheet);
+             });
 }
 } // namespace
 
@@ -494,18 +632,27 @@ Worksheet readXlsxWorksheet(const QString& path, const FileBytes& file,
     package.parse(workbook, bytes, doc, pugi::parse_default);
     if (!named(doc.document_element(), "workbook"))
         package.fail(notAWorkbook());
+    const bool date1904 =
+        childNamed(doc.document_element(), "workbookPr").attribute("date1904").as_bool();
 
-    // The first sheet in the workbook's order that is a worksheet (not a chart sheet).
+    // The first sheet in the workbook's order that is a worksheet (not a chart sheet) and is not
+    // hidden; the first worksheet when all of them are hidden.
     const Relationship* sheetRel = nullptr;
+    bool visible = false;
     Worksheet sheet;
     const pugi::xml_node sheets = childNamed(doc.document_element(), "sheets");
-    for (pugi::xml_node s = sheets.first_child(); s && !sheetRel; s = s.next_sibling()) {
+    for (pugi::xml_node s = sheets.first_child(); s && !visible; s = s.next_sibling()) {
         if (!named(s, "sheet"))
             continue;
         const std::string_view id = relationshipId(s);
+        const std::string_view state = s.attribute("state").value();
+        const bool shown = state != "hidden" && state != "veryHidden";
+        if (sheetRel && !shown)
+            continue;
         for (const Relationship& r : rels) {
             if (r.id == id && endsWith(r.type, "/worksheet")) {
                 sheetRel = &r;
+                visible = shown;
                 sheet.name = QString::fromUtf8(s.attribute("name").value());
                 break;
             }
@@ -518,6 +665,7 @@ Worksheet readXlsxWorksheet(const QString& path, const FileBytes& file,
     if (const Relationship* strings = findByType(rels, "/sharedStrings");
         strings && package.has(strings->target))
         shared = readSharedStrings(package, strings->target);
-    readCells(package, sheetRel->target, shared, sheet);
+    SheetContext context{package, sheetRel->target, shared, date1904, {}};
+    readCells(context, sheet);
     return sheet;
 }

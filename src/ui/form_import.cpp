@@ -2,8 +2,8 @@
 #include "base/errors.h"
 #include "db/db_connection.h"
 #include "db/sql_dialect.h"
-#include "ui/dialogs.h"
 #include "import/box_import.h"
+#include "ui/dialogs.h"
 #include "ui/main_form.h"
 
 #include <QEventLoop>
@@ -65,17 +65,17 @@ void TStandardsMainForm::ImportExcel() {
         return;
     if (!FConnection || !FDialect)
         throw DatabaseError(QStringLiteral("Нет подключения к базе данных"));
-    int imported = 0;
+    ImportResult result;
     {
         auto progress = importProgress(this);
         const Worksheet sheet = readWorkbook(file);
         progress->setLabelText(QStringLiteral("Импорт строк…"));
-        imported = importBoxes(*FConnection, *FDialect, FCurrentStandardId, sheet,
-                               [&](int done, int total) {
-                                   progress->setMaximum(qMax(total, 1));
-                                   progress->setValue(qMin(done, qMax(total, 1)));
-                               });
+        result = importBoxes(*FConnection, *FDialect, FCurrentStandardId, sheet,
+                             [&](int done, int total) {
+                                 progress->setMaximum(qMax(total, 1));
+                                 progress->setValue(qMin(done, qMax(total, 1)));
+                             });
     }
     LoadBoxes();
-    Dialogs::showInformation(this, QStringLiteral("Импортировано строк: %1").arg(imported));
+    Dialogs::showInformation(this, importResultText(result));
 }

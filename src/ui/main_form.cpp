@@ -4,14 +4,14 @@
 #include "base/command_line.h"
 #include "base/errors.h"
 #include "base/startup_log.h"
+#include "box/selected_box_json.h"
 #include "db/catalog_bootstrap.h"
 #include "db/db_connection.h"
 #include "db/db_query.h"
 #include "db/seed_loader.h"
 #include "db/sql_dialect.h"
-#include "ui/dialogs.h"
 #include "handoff/json_api_server.h"
-#include "box/selected_box_json.h"
+#include "ui/dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -129,9 +129,6 @@ void TStandardsMainForm::handle(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& e) {
-        QString message = describeFailure(e).message;
-        if (!message.isEmpty() && message.back() > QChar(u'.'))
-            message += u'.';
-        Dialogs::showError(this, message);
+        Dialogs::showError(this, failureSentence(describeFailure(e).message));
     }
 }

@@ -1,5 +1,5 @@
-// The command line: picker switch detection and parsing, and the Windows command-line splitter,
-// which must give back any arguments the tool launcher quotes.
+// The command line: picker and import switch detection and parsing, and the Windows command-line
+// splitter, which must give back any arguments the tool launcher quotes.
 #include "base/command_line.h"
 #include "fuzz_support.h"
 #include "handoff/integrations.h"
@@ -24,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else {
             FUZZ_CHECK(parsed.outputPath.isEmpty());
         }
+        const ImportCommandLine import = parseImportCommandLine(args, QStringLiteral("/work/dir"));
+        FUZZ_CHECK(import.present == isImportCommandLine(args));
+        FUZZ_CHECK(import.file.isEmpty() || QDir::isAbsolutePath(import.file));
+        FUZZ_CHECK(import.present || import.file.isEmpty());
     }
 
     // Quoted and escaped as the launcher writes them, the arguments split back unchanged;

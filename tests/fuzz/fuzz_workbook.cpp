@@ -2,6 +2,7 @@
 // worksheet whose cells lie inside its used range, or a FileError naming the file.
 #include "base/errors.h"
 #include "fuzz_support.h"
+#include "import/box_import.h"
 #include "import/workbook.h"
 
 #include <QFile>
@@ -36,8 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A header scan as the import does it reads the first rows cell by cell.
         for (int r = sheet.firstRow(); r <= std::min(sheet.lastRow(), sheet.firstRow() + 8); ++r)
             for (int c = sheet.firstColumn();
-                 c <= std::min(sheet.lastColumn(), sheet.firstColumn() + 32); ++c)
-                (void)sheet.cell(r, c).text.size();
+                 c <= std::min(sheet.lastColumn(), sheet.firstColumn() + 32); ++c) {
+                // ... and takes each as a box number or a size.
+                const CellValue& cell = sheet.cell(r, c);
+                double size = 0;
+                FUZZ_CHECK(cell.isText() || cell.isNumber() || cellText(cell).isEmpty());
+                (void)parseSizeText(cellText(cell), size);
+            }
     } catch (const FileError& e) {
         FUZZ_CHECK(e.message().contains(QLatin1String("input.xlsx")));
     }

@@ -1,0 +1,76 @@
+#include "app/import_command.h"
+
+#include "base/command_line.h"
+#include "base/errors.h"
+#include "base/settings.h"
+#include "base/startup_log.h"
+#include "db/catalog_bootstrap.h"
+#include "db/db_connection.h"
+#include "db/seed_loader.h"
+#include "db/sql_dialect.h"
+#include "import/box_import.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+
+namespace {
+void print(FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+// The standard's id; the code as the catalogue holds it ("16535-95") or as the list shows it
+// ("ГОСТ 16535-95").
+int dimensionalStandardId(DbConnection& connection, const SqlDialect& dialect,
+                          const QString& code) {
+    QString wanted = code.trimmed();
+    DbRows rows = connection.select(dialect.standardKindByCode(), {wanted});
+    for (const QString& prefix : {QStringLiteral("ГОСТ"), QStringLiteral("GOST")}) {
+        if (rows.rows == 0 && wanted.startsWith(prefix, Qt::CaseInsensitive))
+            rows = connection.select(dialect.standardKindByCode(),
+                                     {wanted.mid(prefix.size()).trimmed()});
+    }
+    if (rows.rows == 0)
+        throw Exception(QStringLiteral("ГОСТ «%1» не найден в справочнике").arg(code));
+    if (rows.value(0, 1).toInt() == 0)
+        throw Exception(QStringLiteral("ГОСТ «%1» — не размерный стандарт: размеры ящиков "
+                                       "импортируются только в размерный ГОСТ")
+                            .arg(code));
+    return rows.value(0, 0).toInt();
+}
+} // namespace
+
+bool isImportCommand(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return isImportCommandLine(arguments);
+}
+
+int runImportCommand(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Veltara"));
+    StartupLog::mute();
+    const ImportCommandLine command =
+        parseImportCommandLine(QCoreApplication::arguments().mid(1), QDir::currentPath());
+    try {
+        if (command.file.isEmpty())
+            throw Exception(QStringLiteral("Укажите книгу Excel: --import-boxes=<файл>"));
+        if (command.standardCode.trimmed().isEmpty())
+            throw Exception(QStringLiteral("Укажите код размерного ГОСТ: --standard=<код>"));
+        DbConnection connection;
+        connectCatalog(connection, loadSettings());
+        const SqlDialect dialect(connection.backend());
+        runSchemaScript(connection, dialect);
+        ensureSeedData(connection, dialect);
+        const int standardId = dimensionalStandardId(connection, dialect, command.standardCode);
+        print(stdout,
+              importResultText(importBoxesFromFile(connection, dialect, standardId, command.file)));
+        return 0;
+    } catch (const std::exception& e) {
+        print(stderr, failureSentence(describeFailure(e).message));
+        return 1;
+    }
+}
