@@ -3,12 +3,12 @@
 // and the time to build one selected-box document.
 #include "base/program_folder.h"
 #include "base/settings.h"
+#include "box/selected_box_json.h"
 #include "db/catalog_bootstrap.h"
 #include "db/db_connection.h"
 #include "db/db_query.h"
 #include "db/sql_dialect.h"
 #include "db/sqlite_functions.h"
-#include "box/selected_box_json.h"
 #include "ui/dialogs.h"
 #include "ui/main_form.h"
 #include "ui/standards_list_box.h"

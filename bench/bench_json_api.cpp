@@ -2,8 +2,8 @@
 // bench/parts/json_api.sh: writes the document to the file named by the first argument (the
 // script serves that file through nginx for comparison), prints "port <n>" once it listens on
 // a free loopback port, and serves until SIGINT or SIGTERM.
-#include "handoff/json_api_server.h"
 #include "box/selected_box_json.h"
+#include "handoff/json_api_server.h"
 
 #include <QFile>
 #include <QMutex>

@@ -34,10 +34,9 @@ void TestNumberFormat::shortest_data() {
     QTest::newRow("below the range uses an exponent") << 0.000001 << "1E-6";
     QTest::newRow("above the range uses an exponent") << 1e20 << "1E20";
     // Rounded to 15 digits the largest doubles would overflow; they are cut to stay readable.
-    QTest::newRow("largest double") << std::numeric_limits<double>::max()
-                                    << "1.79769313486231E308";
-    QTest::newRow("largest negative double") << -std::numeric_limits<double>::max()
-                                             << "-1.79769313486231E308";
+    QTest::newRow("largest double") << std::numeric_limits<double>::max() << "1.79769313486231E308";
+    QTest::newRow("largest negative double")
+        << -std::numeric_limits<double>::max() << "-1.79769313486231E308";
 }
 
 void TestNumberFormat::shortest() {

@@ -29,8 +29,7 @@ void loadSeedSql(DbConnection& connection, const QString& path) {
     for (const QString& statement : statements)
         connection.execSql(statement);
     transaction.commit();
-    StartupLog::append(
-        QStringLiteral("SQL-загрузка выполнена: %1 команд").arg(statements.size()));
+    StartupLog::append(QStringLiteral("SQL-загрузка выполнена: %1 команд").arg(statements.size()));
 }
 
 // Parses the whole text as one JSON value. A valid value that is not an object or array

@@ -1,8 +1,8 @@
 // The box grid: its query, sort order, search and the width of the number column.
 #include "base/text_rules.h"
-#include "ui/boxes_model.h"
 #include "db/db_query.h"
 #include "db/sql_dialect.h"
+#include "ui/boxes_model.h"
 #include "ui/main_form.h"
 #include "ui/text_width.h"
 

@@ -1,6 +1,6 @@
 // The window's controls, created in one fixed order with their geometry, colours and texts.
-#include "ui/boxes_model.h"
 #include "db/db_query.h"
+#include "ui/boxes_model.h"
 #include "ui/elided_label.h"
 #include "ui/main_form.h"
 #include "ui/standards_list_box.h"

@@ -3,9 +3,9 @@
 #include "base/startup_log.h"
 #include "db/db_connection.h"
 #include "db/sql_dialect.h"
-#include "ui/dialogs.h"
 #include "documents/pdf_store.h"
 #include "documents/source_link.h"
+#include "ui/dialogs.h"
 #include "ui/main_form.h"
 
 #include <QFileInfo>

@@ -2,11 +2,11 @@
 #include "base/command_line.h"
 #include "base/errors.h"
 #include "base/program_folder.h"
-#include "db/db_query.h"
-#include "ui/dialogs.h"
 #include "box/box_blank.h"
 #include "box/selected_box_json.h"
+#include "db/db_query.h"
 #include "handoff/picker_output.h"
+#include "ui/dialogs.h"
 #include "ui/main_form.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // The current box: its blank labels and the selected-box document.
-#include "ui/boxes_model.h"
-#include "db/db_query.h"
 #include "box/box_blank.h"
 #include "box/selected_box_json.h"
+#include "db/db_query.h"
+#include "ui/boxes_model.h"
 #include "ui/main_form.h"
 
 #include <QLabel>
