@@ -268,8 +268,7 @@ void TStandardsMainForm::BuildInterface() {
 
 void TStandardsMainForm::bindEvents() {
     const auto on = [this](auto* sender, auto signal, auto operation) {
-        connect(sender, signal, this,
-                [this, operation] { handle([this, operation] { operation(); }); });
+        connect(sender, signal, this, [this, operation] { handle([operation] { operation(); }); });
     };
     on(FSearch, &QLineEdit::textChanged, [this] { LoadStandards(); });
     for (QPushButton* b : {BAll, BDimensional, BDocuments})
