@@ -7,6 +7,8 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES := build-essential cmake pkg-config ninja-build qt6-base-dev qt6-pdf-dev \
 	libqt6sql6-sqlite libqt6sql6-odbc libboost-dev libzip-dev libxlsxwriter-dev \
 	libpugixml-dev libsqlite3-dev fonts-dejavu-core
+# Qt's own Russian texts for its standard dialogs (qtbase_ru.qm).
+PACKAGES += qt6-translations-l10n
 # Writers of the workbooks the import tests make (Debian's python: /usr/bin/python3).
 PACKAGES += python3-openpyxl python3-xlwt
 # What only the benchmarks need.
@@ -21,6 +23,8 @@ PACKAGES += file appstream desktop-file-utils python3
 CI_PACKAGES := lintian clang-format clang
 # CI builds with WERROR=ON: a warning fails the build.
 WERROR ?= OFF
+# SVG export of the pallet drawing, and the independent readers its tests use.
+PACKAGES += qt6-svg-dev librsvg2-bin poppler-utils
 # ccache, when the machine has it, makes rebuilds in several build folders cheap.
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 # Seconds each fuzz target runs under `make fuzz`.

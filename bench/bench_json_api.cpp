@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     const QByteArray document = buildSelectedBoxJson(
-        SelectedBox{QStringLiteral("5"), QStringLiteral("ГОСТ 1111-2000"), 300, 200, 150});
+        SelectedBox{QStringLiteral("5"), QStringLiteral("ГОСТ 1111-2000"), 300, 200, 150, {}});
     QFile file(QString::fromLocal8Bit(argv[1]));
     if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size()) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);

@@ -2,16 +2,28 @@
 #include "browser_fixture.h"
 #include "db/db_query.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolTip>
 
 class TestCatalogueBrowser : public QObject {
     Q_OBJECT
 private slots:
     void startShowsGroupsAndTheFirstStandard();
     void headerRowsLandOnTheirStandards();
-    void keyboardUpOntoAHeaderComesBack();
+    void keyboardSkipsHeadersTheWayItMoves();
+    void searchWithTheDesignationWord_data();
+    void searchWithTheDesignationWord();
+    void activeFilterShowsPressed();
+    void statusAndNotesOfTheStandard();
+    void emptyGridSaysWhy();
+    void longRowsShowTheirTextAsTooltip();
+    void volumesWithOneDecimal();
+    void copyTheCurrentBox();
+    void tabLeavesTheGrid();
     void filtersShowNoHeaderRows();
     void sortToggleKeepsGroups();
     void searchOnEveryKeystroke();
@@ -61,14 +73,179 @@ void TestCatalogueBrowser::headerRowsLandOnTheirStandards() {
     QCOMPARE(f.form->FBoxesQuery->currentRow(), 0);
 }
 
-void TestCatalogueBrowser::keyboardUpOntoAHeaderComesBack() {
+void TestCatalogueBrowser::keyboardSkipsHeadersTheWayItMoves() {
     BrowserFixture f;
-    f.clickRow(5);
+    f.clickRow(5); // the first document standard, just below its header
     QTest::keyClick(f.form->FList, Qt::Key_Up);
-    QCOMPARE(f.form->FList->currentRow(), 5); // the forward look wins
+    QCOMPARE(f.form->FList->currentRow(), 3); // over the header, upwards
+    QCOMPARE(f.form->FTitle->text(), QStringLiteral("ГОСТ 2222-2001"));
+    QTest::keyClick(f.form->FList, Qt::Key_Down);
+    QCOMPARE(f.form->FList->currentRow(), 5); // over the header, downwards
     QCOMPARE(f.form->FTitle->text(), QStringLiteral("ГОСТ 9142-2014"));
     QTest::keyClick(f.form->FList, Qt::Key_Down);
     QCOMPARE(f.form->FTitle->text(), QStringLiteral("ГОСТ Р 52901-2007"));
+    // At the top there is nothing above the header: the first standard stays.
+    f.clickRow(1);
+    QTest::keyClick(f.form->FList, Qt::Key_Up);
+    QCOMPARE(f.form->FList->currentRow(), 1);
+    QCOMPARE(f.form->FTitle->text(), QStringLiteral("ГОСТ 0999-90"));
+    QTest::keyClick(f.form->FList, Qt::Key_End);
+    QCOMPARE(f.form->FList->currentRow(), 6);
+    QTest::keyClick(f.form->FList, Qt::Key_Home);
+    QCOMPARE(f.form->FList->currentRow(), 1);
+}
+
+void TestCatalogueBrowser::searchWithTheDesignationWord_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("codes");
+    const QStringList all{"0999-90", "1111-2000", "2222-2001", "9142-2014", "Р 52901-2007"};
+    QTest::newRow("the word alone, lower case") << "гост" << all;
+    QTest::newRow("the word and blanks") << "  ГОСТ  " << all;
+    QTest::newRow("Latin word") << "gost" << all;
+    QTest::newRow("word and code") << "ГОСТ 1111" << QStringList{"1111-2000"};
+    QTest::newRow("word without a blank") << "гост2222" << QStringList{"2222-2001"};
+    QTest::newRow("word and Cyrillic Р") << "ГОСТ Р 52901" << QStringList{"Р 52901-2007"};
+    QTest::newRow("Latin word and Latin P") << "GOST P 52901" << QStringList{"Р 52901-2007"};
+    QTest::newRow("Latin p alone") << "p 5290" << QStringList{"Р 52901-2007"};
+    QTest::newRow("code without the word") << "9142" << QStringList{"9142-2014"};
+    QTest::newRow("title words still found") << "коробки" << QStringList{"2222-2001"};
+    QTest::newRow("a longer word is no designation") << "ГОСТЫ" << QStringList{};
+}
+
+void TestCatalogueBrowser::searchWithTheDesignationWord() {
+    QFETCH(QString, typed);
+    QFETCH(QStringList, codes);
+    BrowserFixture f;
+    f.type(f.form->FSearch, typed); // each keystroke searches
+    QStringList found;
+    for (const QString& row : f.listRows())
+        if (!row.startsWith(u'─'))
+            found << row.section(QStringLiteral("ГОСТ "), 1).section(QStringLiteral(" — "), 0, 0);
+    QCOMPARE(found, codes);
+}
+
+void TestCatalogueBrowser::activeFilterShowsPressed() {
+    BrowserFixture f;
+    const auto pressed = [&] {
+        return QList<bool>{f.form->BAll->isChecked(), f.form->BDimensional->isChecked(),
+                           f.form->BDocuments->isChecked()};
+    };
+    QCOMPARE(pressed(), (QList<bool>{true, false, false}));
+    QTest::mouseClick(f.form->BDocuments, Qt::LeftButton);
+    QCOMPARE(pressed(), (QList<bool>{false, false, true}));
+    QTest::mouseClick(f.form->BDocuments, Qt::LeftButton); // a second click keeps it pressed
+    QCOMPARE(pressed(), (QList<bool>{false, false, true}));
+    QTest::mouseClick(f.form->BDimensional, Qt::LeftButton);
+    QCOMPARE(pressed(), (QList<bool>{false, true, false}));
+    BrowserFixture picker({"--select-box-json=out.json"});
+    QVERIFY(picker.form->BDimensional->isChecked() && !picker.form->BAll->isChecked());
+}
+
+void TestCatalogueBrowser::statusAndNotesOfTheStandard() {
+    BrowserFixture f(QStringList{}, R"({"standards":[
+        {"code":"13512-91","title":"Ящики","is_dimensional":true,"status":"не действует с 01.03.2012",
+         "notes":"Таблица размеров ящиков не внесена; её можно импортировать из Excel."},
+        {"code":"9142-2014","title":"Ящики","is_dimensional":false,"status":"действует"},
+        {"code":"9999-99","title":"Без сведений","is_dimensional":false}]})");
+    QVERIFY(!f.form->FStandardInfo->isHidden());
+    QCOMPARE(f.form->FStandardStatus->text(), QStringLiteral("не действует с 01.03.2012"));
+    QCOMPARE(
+        f.form->FStandardNotes->text(),
+        QStringLiteral("Таблица размеров ящиков не внесена; её можно импортировать из Excel."));
+    QVERIFY(!f.form->FStandardNotes->isHidden());
+    f.clickRow(f.rowOf("PDF ГОСТ 9142-2014"));
+    QCOMPARE(f.form->FStandardStatus->text(), QStringLiteral("действует"));
+    QVERIFY(f.form->FStandardNotes->isHidden());
+    QVERIFY(!f.form->FStandardInfo->isHidden());
+    f.clickRow(f.rowOf("PDF ГОСТ 9999-99"));
+    QVERIFY(f.form->FStandardInfo->isHidden()); // nothing recorded: no empty strip
+}
+
+void TestCatalogueBrowser::emptyGridSaysWhy() {
+    BrowserFixture f;
+    QCOMPARE(f.form->FTitle->text(), QStringLiteral("ГОСТ 0999-90")); // a standard without sizes
+    QVERIFY(f.form->FGridNote->isVisible());
+    QVERIFY(f.form->FGridNote->text().contains(QStringLiteral("не внесена")));
+    QVERIFY(f.form->FGridNote->text().contains(QStringLiteral("«Импорт Excel»")));
+    QCOMPARE(f.form->FGridNote->geometry(), f.form->FGrid->viewport()->rect());
+    f.clickRow(2);
+    QVERIFY(!f.form->FGridNote->isVisible());
+    f.type(f.form->FBoxSearch, QStringLiteral("нет"));
+    QVERIFY(f.form->FGridNote->isVisible());
+    QVERIFY(f.form->FGridNote->text().contains(QStringLiteral("«нет»")));
+    f.form->FBoxSearch->clear();
+    QVERIFY(!f.form->FGridNote->isVisible());
+    // A list search without a match closes the grid: no stale note over it.
+    f.clickRow(1);
+    f.type(f.form->FSearch, QStringLiteral("zzz"));
+    QVERIFY(!f.form->FGridNote->isVisible());
+}
+
+void TestCatalogueBrowser::longRowsShowTheirTextAsTooltip() {
+    BrowserFixture f(QStringList{}, R"({"standards":[
+        {"code":"1","title":"Короткое","is_dimensional":false},
+        {"code":"2","title":"Очень длинное наименование стандарта, которое не помещается в ширину списка","is_dimensional":false}]})");
+    const auto tipAt = [&](int row) {
+        QListWidget* list = f.form->FList;
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(tipAt(1), QString());       // it fits: no tooltip
+    QCOMPARE(tipAt(2), f.listRows()[2]); // the whole row
+}
+
+void TestCatalogueBrowser::volumesWithOneDecimal() {
+    BrowserFixture f(QStringList{}, R"({"standards":[{"code":"1","is_dimensional":true,"boxes":[
+        {"number":"1","length":1,"width":1,"height":1,"volume":27.4},
+        {"number":"2","length":1,"width":1,"height":1,"volume":27.436},
+        {"number":"3","length":1,"width":1,"height":1,"volume":9},
+        {"number":"4","length":1,"width":1,"height":1}]}]})");
+    QCOMPARE(f.gridColumn("Объем, дм3"), (QStringList{"27.4", "27.4", "9.0", "0.0"}));
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const QString shown = f.gridColumn("Объем, дм3").first();
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(shown, QStringLiteral("27,4")); // the user's decimal separator
+}
+
+void TestCatalogueBrowser::copyTheCurrentBox() {
+    BrowserFixture f;
+    QVERIFY(!f.form->ACopySizes->isEnabled() && !f.form->ACopyJson->isEnabled()); // no box yet
+    f.clickRow(2);
+    QVERIFY(f.form->ACopySizes->isEnabled() && f.form->ACopyJson->isEnabled());
+    f.form->FGrid->setCurrentIndex(f.form->FGrid->model()->index(3, 1)); // box 5
+    QApplication::clipboard()->clear();
+    QApplication::setActiveWindow(f.form.get());
+    f.form->FGrid->setFocus();
+    QTest::keyClick(f.form->FGrid, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("5\t300\t200\t150\t9.0\t12\tТ23"));
+    // The context menu offers both copies.
+    QCOMPARE(f.form->FGrid->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QCOMPARE(f.form->FGrid->actions(), (QList<QAction*>{f.form->ACopySizes, f.form->ACopyJson}));
+    QCOMPARE(f.form->ACopySizes->text(), QStringLiteral("Копировать размеры"));
+    QCOMPARE(f.form->ACopyJson->text(), QStringLiteral("Копировать JSON"));
+    f.form->ACopyJson->trigger();
+    QCOMPARE(QApplication::clipboard()->text().toLatin1(), f.form->SelectedJson());
+    QCOMPARE(f.form->SelectedJson().size(), 858);
+    // A search without a match leaves nothing to copy.
+    f.type(f.form->FBoxSearch, QStringLiteral("нет"));
+    QVERIFY(!f.form->ACopySizes->isEnabled() && !f.form->ACopyJson->isEnabled());
+}
+
+void TestCatalogueBrowser::tabLeavesTheGrid() {
+    BrowserFixture f;
+    f.clickRow(2);
+    QApplication::setActiveWindow(f.form.get());
+    f.form->FGrid->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), f.form->FGrid);
+    const int row = f.form->FBoxesQuery->currentRow();
+    QTest::keyClick(f.form->FGrid, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != f.form->FGrid);
+    QCOMPARE(f.form->FBoxesQuery->currentRow(), row); // no move inside the grid
+    f.form->FGrid->setFocus();
+    QTest::keyClick(f.form->FGrid, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), f.form->FBoxSearch);
 }
 
 void TestCatalogueBrowser::filtersShowNoHeaderRows() {
@@ -241,6 +418,10 @@ void TestCatalogueBrowser::currentRowDrivesTheSelectedBox() {
              QStringLiteral("Ящик №5: 300 × 200 × 150 мм   •   заготовка 1040 × 350 мм"));
     QVERIFY(f.form->FArea->text().startsWith(QStringLiteral("Площадь FEFCO 0201: 0.3640 м²")));
     QCOMPARE(f.form->BuildSelectedBoxJson(), json);
+    // Box 10 is of grade Т22: the document hands that grade on, not the old fixed Т23.
+    QTest::keyClick(f.form->FGrid, Qt::Key_Down);
+    QVERIFY(f.form->SelectedJson().contains(R"("boardGrade":"\u042222")"));
+    QVERIFY(f.form->SelectedJson().contains(R"("mark":"\u042222")"));
 }
 
 void TestCatalogueBrowser::numberColumnWidth() {

@@ -54,19 +54,27 @@ private slots:
     void sourceAddresses_data();
     void sourceAddresses();
     void sourceButtonOpensTheAddress();
+    void onlyPdfFilesAreAttached_data();
+    void onlyPdfFilesAreAttached();
+    void unopenedAddressIsShown();
 
 private:
     std::unique_ptr<BrowserFixture> m_f;
     QList<QUrl> m_opened;
     QString m_chosenFile;
+    bool m_canOpen = true; // false: the desktop has no program for the address
 };
 
 void TestDocuments::init() {
+    m_canOpen = true;
     m_opened.clear();
     m_chosenFile.clear();
     m_f = std::make_unique<BrowserFixture>(QStringList{}, kDocumentsSeed);
     m_f->folder.write("data/pdfs/doc.pdf", makePdf(2, "Документ"));
-    Dialogs::hooks().openUrl = [this](const QUrl& u) { m_opened << u; };
+    Dialogs::hooks().openUrl = [this](const QUrl& u) {
+        m_opened << u;
+        return m_canOpen;
+    };
     Dialogs::hooks().openFileName = [this](const QString& filter) {
         m_opened << QUrl("filter:" + filter);
         return m_chosenFile;
@@ -86,9 +94,10 @@ void TestDocuments::viewerShowsThePages() {
     QVERIFY(view && view->isVisible());
     QCOMPARE(view->document()->pageCount(), 2);
     QCOMPARE(view->pageMode(), QPdfView::PageMode::MultiPage);
-    QCOMPARE(view->geometry(), m_f->form->FPdfPanel->rect());
+    QWidget* viewer = m_f->form->FPdfPreview->widget();
+    QCOMPARE(viewer->geometry(), m_f->form->FPdfPanel->rect());
     m_f->form->resize(1400, 900);
-    QTRY_COMPARE(view->geometry(), m_f->form->FPdfPanel->rect()); // follows the panel
+    QTRY_COMPARE(viewer->geometry(), m_f->form->FPdfPanel->rect()); // follows the panel
     QVERIFY(!startupLogLines(m_f->folder).join("\n").contains("PDF preview"));
     // The pages are drawn: something other than white shows in the viewer.
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -275,6 +284,75 @@ void TestDocuments::sourceButtonOpensTheAddress() {
     QCOMPARE(m_opened.last().toString(QUrl::FullyEncoded),
              QStringLiteral("https://search.example/catalog/"
                             "gostlist?searchString=%D0%93%D0%9E%D0%A1%D0%A2+9142-2014"));
+}
+
+void TestDocuments::onlyPdfFilesAreAttached_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("attached");
+    const QByteArray pdf = makePdf(1, "Лист");
+    QTest::newRow("a real PDF") << pdf << true;
+    QTest::newRow("a few bytes before the signature") << QByteArray(1000, ' ') + pdf << true;
+    QTest::newRow("the signature too far in") << QByteArray(1020, ' ') + pdf << false;
+    QTest::newRow("a text file named .pdf") << QByteArray("Это не PDF, а текст\n") << false;
+    QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR") << false;
+    QTest::newRow("an empty file") << QByteArray() << false;
+}
+
+void TestDocuments::onlyPdfFilesAreAttached() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, attached);
+    m_f->clickRow(m_f->rowOf("PDF ГОСТ Р 52901-2007"));
+    const int id = m_f->form->FCurrentStandardId;
+    QTemporaryDir chosen;
+    m_chosenFile = chosen.filePath("chosen.pdf");
+    QFile f(m_chosenFile);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    QTest::mouseClick(m_f->form->BPdf, Qt::LeftButton);
+    const QString stored = m_f->folder.file(storedPdfPath(id));
+    DbConnection db;
+    db.openSqlite(m_f->folder.file("data/Veltara.db"));
+    const QString recorded =
+        db.execSqlScalar("SELECT PdfPath FROM Standards WHERE Id=?", {id}).toString();
+    if (attached) {
+        QVERIFY(m_f->messages.isEmpty());
+        QCOMPARE(readAll(stored), bytes);
+        QCOMPARE(recorded, storedPdfPath(id));
+        return;
+    }
+    // Refused before anything is copied: a message names the file, nothing changes.
+    QCOMPARE(m_f->messages,
+             QStringList{QStringLiteral("error: Файл «%1» не является документом PDF: в его "
+                                        "начале нет признака %PDF-.")
+                             .arg(QDir::toNativeSeparators(m_chosenFile))});
+    QVERIFY(!QFile::exists(stored));
+    QVERIFY(recorded.isEmpty());
+    QVERIFY(m_f->form->FCurrentPdfPath.isEmpty());
+    QCOMPARE(hasPdfSignature(m_chosenFile), false);
+}
+
+void TestDocuments::unopenedAddressIsShown() {
+    m_canOpen = false; // no browser, no PDF viewer
+    m_f->clickRow(m_f->rowOf("PDF ГОСТ Р 52901-2007"));
+    QTest::mouseClick(m_f->form->BSource, Qt::LeftButton);
+    QCOMPARE(m_f->messages,
+             QStringList{QStringLiteral("information: Не удалось открыть адрес в браузере:\n"
+                                        "https://www.gostinfo.ru/catalog/gostlist?searchString="
+                                        "ГОСТ+Р+52901-2007")});
+    m_f->messages.clear();
+    // The same for the stored document behind the hint.
+    m_f->folder.write("data/pdfs/doc.pdf", "%PDF-1.4 this is no document");
+    m_f->clickRow(m_f->rowOf("PDF ГОСТ 9142-2014"));
+    QTest::mouseClick(m_f->form->FDocumentHint, Qt::LeftButton);
+    QCOMPARE(m_f->messages,
+             QStringList{QStringLiteral("information: Не удалось открыть документ в программе "
+                                        "просмотра PDF:\n") +
+                         QDir::toNativeSeparators(m_f->folder.file("data/pdfs/doc.pdf"))});
+    m_canOpen = true;
+    m_f->messages.clear();
+    QTest::mouseClick(m_f->form->BSource, Qt::LeftButton);
+    QVERIFY(m_f->messages.isEmpty()); // opened: nothing to say
 }
 
 QTEST_MAIN(TestDocuments)

@@ -36,8 +36,8 @@ void TestImportWindow::importReloadsTheGridKeepingSearchAndSort() {
                                      "Добавлено: 2, обновлено: 1\n"
                                      "Книга «boxes.xlsx», лист «Лист1»"});
     QCOMPARE(f.gridColumn("Номер"),
-             (QStringList{"10", "1", "12", "11", "1а"})); // search and order kept
-    QCOMPARE(f.gridColumn("Объем, дм3")[3], QStringLiteral("9"));
+             (QStringList{"10", "1", "12", "11", "1а"}));           // search and order kept
+    QCOMPARE(f.gridColumn("Объем, дм3")[3], QStringLiteral("9.0")); // renewed, one decimal
     QCOMPARE(f.gridColumn("Длина, мм").size(), 5);
 
     // The same sheet again adds nothing.

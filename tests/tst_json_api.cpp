@@ -37,7 +37,7 @@ const QByteArray kNotFound = R"({"error":"not found"})";
 const QByteArray kJsonType = "application/json; charset=utf-8";
 
 QByteArray boxDocument(const QString& number, double l, double b, double h) {
-    return buildSelectedBoxJson(SelectedBox{number, QStringLiteral("ГОСТ 1111-2000"), l, b, h});
+    return buildSelectedBoxJson(SelectedBox{number, QStringLiteral("ГОСТ 1111-2000"), l, b, h, {}});
 }
 
 QByteArray toBytes(beast::string_view text) {

@@ -20,6 +20,8 @@ private slots:
     void initialControls();
     void geometry();
     void headerStaysRightAnchored();
+    void captionsAreNotClipped();
+    void narrowestWindowHasNoOverlap();
     void splitterKeepsListBetween240And620();
     void pickerModeMakesRoomForTheList();
     void fontRendersCyrillic();
@@ -136,12 +138,17 @@ void TestMainWindowLayout::geometry() {
 
 void TestMainWindowLayout::headerStaysRightAnchored() {
     auto form = builtWindow();
+    // Each button is as wide as the layout says, or as its caption needs in the font at hand.
+    const int sourceWidth = qMax(100, form->BSource->sizeHint().width());
+    const int pdfWidth = qMax(112, form->BPdf->sizeHint().width());
+    const int importWidth = qMax(122, form->BImport->sizeHint().width());
     for (int width : {1280, 1600, 1000}) {
         form->resize(width, 800);
         QTRY_COMPARE(form->FHeaderPanel->width(), width);
-        QCOMPARE(form->BSource->geometry(), QRect(width - 120, 8, 100, 32));
-        QCOMPARE(form->BPdf->geometry(), QRect(width - 240, 8, 112, 32));
-        QCOMPARE(form->BImport->geometry(), QRect(width - 370, 8, 122, 32));
+        QCOMPARE(form->BSource->geometry(), QRect(width - 20 - sourceWidth, 8, sourceWidth, 32));
+        QCOMPARE(form->BPdf->geometry(), QRect(form->BSource->x() - 8 - pdfWidth, 8, pdfWidth, 32));
+        QCOMPARE(form->BImport->geometry(),
+                 QRect(form->BPdf->x() - 8 - importWidth, 8, importWidth, 32));
         QCOMPARE(form->FApiState->geometry(), QRect(width - 320, 48, 300, 20));
         QCOMPARE(form->FListPanel->width(), 315); // widening gives the room to the content
         // A long standard title ends before the API label instead of running under it.
@@ -150,6 +157,34 @@ void TestMainWindowLayout::headerStaysRightAnchored() {
         QVERIFY(form->FSubtitle->geometry().right() < form->FApiState->x());
         QTRY_COMPARE(form->FSubtitle->toolTip(), QString(300, u'Я'));
     }
+}
+
+void TestMainWindowLayout::captionsAreNotClipped() {
+    auto form = builtWindow();
+    // No caption is cut at the edges of its button.
+    for (QPushButton* b : form->findChildren<QPushButton*>()) {
+        if (b->text().isEmpty() || b->isHidden())
+            continue;
+        QVERIFY2(b->width() >= b->sizeHint().width() || b->parentWidget() == form->FToolbar,
+                 qPrintable(b->text()));
+    }
+}
+
+void TestMainWindowLayout::narrowestWindowHasNoOverlap() {
+    auto form = builtWindow();
+    form->FTitle->setText(QStringLiteral("ГОСТ Р 54463-2011")); // a long designation
+    form->FTitle->adjustSize();
+    form->resize(300, 600); // narrower than anything sensible
+    QTRY_COMPARE(form->width(), form->minimumWidth());
+    QVERIFY(form->minimumWidth() >= 240 + 9 + 240);
+    QTRY_COMPARE(form->FHeaderPanel->width(), form->width());
+    const QRect title = form->FTitle->geometry();
+    for (QWidget* w : {static_cast<QWidget*>(form->BImport), static_cast<QWidget*>(form->BPdf),
+                       static_cast<QWidget*>(form->BSource)})
+        QVERIFY2(!title.intersects(w->geometry()), qPrintable(w->objectName()));
+    QVERIFY(form->FSubtitle->geometry().right() < form->FApiState->x());
+    QVERIFY(form->FApiState->x() > form->FSubtitle->x());
+    QVERIFY(form->FContent->width() >= 240);
 }
 
 void TestMainWindowLayout::splitterKeepsListBetween240And620() {

@@ -9,7 +9,7 @@ const QByteArray kWorkedExample =
     R"({"boxNumber":"5","gost":"\u0413\u041E\u0421\u0422 1111-2000","dimensionsMm":{"length":300,"width":200,"height":150},"dimensions":{"length":300,"width":200,"height":150},"box":{"length":300,"width":200,"height":150},"producttype":"\u0413\u043E\u0444\u0440\u043E\u043A\u043E\u0440\u043E\u0431","cardNumber":"\u0413\u041E\u0421\u0422 1111-2000-5","product":"\u0413\u043E\u0444\u0440\u043E\u044F\u0449\u0438\u043A 300 \u00D7 200 \u00D7 150","article":"0201-300-200-150","boxType":"FEFCO 0201","length":300,"width":200,"height":150,"glueFlap":40,"boxGost":"\u0413\u041E\u0421\u0422 1111-2000","boardGost":"\u0413\u041E\u0421\u0422 \u0420 52901-2007","boardGrade":"\u042223","flute":"B","amount":"1","profile":"B","mark":"\u042223","printing":{"prnsqr":"0"},"blank":{"type":"FEFCO 0201","glueFlapMm":40,"blankLengthMm":1040,"blankWidthMm":350,"blankAreaM2":0.364}})";
 
 SelectedBox box(const QString& number, double l, double b, double h) {
-    return SelectedBox{number, QStringLiteral("ГОСТ 1111-2000"), l, b, h};
+    return SelectedBox{number, QStringLiteral("ГОСТ 1111-2000"), l, b, h, {}};
 }
 
 QByteArray stringOf(const QString& text) {
@@ -29,6 +29,8 @@ private slots:
     void fractionalBox();
     void emptyBoxNumber();
     void commaLocaleChangesOnlyTheLabels();
+    void boardGradeOfTheBox_data();
+    void boardGradeOfTheBox();
 };
 
 void TestSelectedBoxJson::workedExample() {
@@ -92,6 +94,30 @@ void TestSelectedBoxJson::commaLocaleChangesOnlyTheLabels() {
     QCOMPARE(buildSelectedBoxJson(box("5", 300, 200, 150)), kWorkedExample);
     QVERIFY(areaLabelText(box("5", 300, 200, 150))
                 .startsWith(QStringLiteral("Площадь FEFCO 0201: 0,3640 м²")));
+}
+
+void TestSelectedBoxJson::boardGradeOfTheBox_data() {
+    QTest::addColumn<QString>("grade");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("no grade: the old one") << QString() << QByteArray(R"("\u042223")");
+    QTest::newRow("the box's own grade") << "Т22" << QByteArray(R"("\u042222")");
+    QTest::newRow("Latin letters as they are") << "P32" << QByteArray(R"("P32")");
+    QTest::newRow("escaped like every text") << "Т2\"/3" << QByteArray(R"("\u04222\"\/3")");
+}
+
+void TestSelectedBoxJson::boardGradeOfTheBox() {
+    QFETCH(QString, grade);
+    QFETCH(QByteArray, written);
+    SelectedBox b = box("5", 300, 200, 150);
+    b.boardGrade = grade;
+    const QByteArray json = buildSelectedBoxJson(b);
+    // Only boardGrade and mark change; every other member, the order and the form stay.
+    QByteArray expected = kWorkedExample;
+    expected.replace(R"("boardGrade":"\u042223")", "\"boardGrade\":" + written);
+    expected.replace(R"("mark":"\u042223")", "\"mark\":" + written);
+    QCOMPARE(json, expected);
+    if (grade.isEmpty())
+        QCOMPARE(json.size(), 858);
 }
 
 QTEST_GUILESS_MAIN(TestSelectedBoxJson)

@@ -137,10 +137,16 @@ void TestStartup::apiPortTaken() {
     const QStringList log = startupLogLines(folder);
     QVERIFY2(log.last().startsWith("ОШИБКА: HttpServerError: "), qPrintable(log.last()));
     QVERIFY(!log.contains("Главное окно подготовлено"));
-    QCOMPARE(form.FApiState->text(), QStringLiteral("JSON API запускается…"));
+    // The label says the API is off, and the message says in Russian what failed and why.
+    QCOMPARE(form.FApiState->text(), QStringLiteral("JSON API не запущен"));
     QVERIFY(form.FList->count() > 0); // the list was loaded before the API failed
     QCOMPARE(m_messages.size(), 1);
-    QVERIFY(m_messages[0].startsWith("error: Не удалось открыть справочник:\r\n"));
+    const QString reason =
+        QStringLiteral("JSON API не может принимать запросы на порту %1 (127.0.0.1): порт занят "
+                       "другой программой, например уже запущенной копией Veltara")
+            .arg(occupant.serverPort());
+    QCOMPARE(m_messages[0], "error: Не удалось открыть справочник:\r\n" + reason);
+    QCOMPARE(log.last(), "ОШИБКА: HttpServerError: " + reason);
 }
 
 void TestStartup::deletedLogIsRecreatedWithoutMark() {

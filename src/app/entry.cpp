@@ -2,6 +2,7 @@
 
 #include "app/import_command.h"
 #include "app/splash.h"
+#include "app/translations.h"
 #include "base/command_line.h"
 #include "base/errors.h"
 #include "base/startup_log.h"
@@ -46,8 +47,9 @@ int runVeltara(int argc, char** argv) {
     if (isImportCommand(argc, argv))
         return runImportCommand(argc, argv); // no window: not even a QApplication
     QApplication app(argc, argv);
+    // No display name: Qt would add it to every caption ("Veltara — выбор ящика — Veltara").
     QApplication::setApplicationName(QStringLiteral("Veltara"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Veltara"));
+    installRussianTranslations(app);
     // The desktop entry's name lets a Wayland desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(VELTARA_APP_ID));
     QIcon icon;
@@ -66,6 +68,7 @@ int runVeltara(int argc, char** argv) {
         return 1;
     }
     const int code = app.exec();
+    const int status = code != 0 ? code : form->ExitStatus(); // a picker closed without a pick: 1
     form.reset(); // the API stops before anything else of the window goes
-    return code;
+    return status;
 }

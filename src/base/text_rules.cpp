@@ -31,3 +31,15 @@ QStringList splitLines(const QString& text) {
         lines.append(text.mid(start));
     return lines;
 }
+
+QString tabSeparatedLine(const QStringList& cells) {
+    QStringList clean;
+    clean.reserve(cells.size());
+    for (QString cell : cells) {
+        for (QChar& c : cell)
+            if (c == u'\t' || c == u'\n' || c == u'\r')
+                c = u' ';
+        clean << cell;
+    }
+    return clean.join(u'\t');
+}

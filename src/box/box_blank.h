@@ -10,6 +10,7 @@ struct SelectedBox {
     double length = 0;   // L
     double width = 0;    // B
     double height = 0;   // H
+    QString boardGrade;  // "Картон"; may be empty
 };
 
 constexpr int kGlueFlapMm = 40;

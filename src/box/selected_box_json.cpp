@@ -140,11 +140,13 @@ void appendSelectedBoxJson(std::string& out, const SelectedBox& box) {
     w.integer("glueFlap", kGlueFlapMm);
     w.string("boxGost", box.designation);
     w.string("boardGost", QStringLiteral("ГОСТ Р 52901-2007"));
-    w.string("boardGrade", QStringLiteral("Т23"));
+    // A box without a grade of its own keeps the grade every box was once given.
+    const QString grade = box.boardGrade.isEmpty() ? QStringLiteral("Т23") : box.boardGrade;
+    w.string("boardGrade", grade);
     w.ascii("flute", "B");
     w.ascii("amount", "1");
     w.ascii("profile", "B");
-    w.string("mark", QStringLiteral("Т23"));
+    w.string("mark", grade);
     w.begin("printing");
     w.ascii("prnsqr", "0");
     w.end();

@@ -2,8 +2,9 @@
 
 #include "base/errors.h"
 
+#include "documents/pdf_viewer.h"
+
 #include <QPdfDocument>
-#include <QPdfView>
 #include <QPointer>
 
 namespace {
@@ -31,7 +32,8 @@ QString loadErrorText(QPdfDocument::Error e) {
     }
 }
 
-// Qt PDF in the panel: all pages one below the other, fitted to the panel's width.
+// Qt PDF in the panel: all pages one below the other, fitted to the panel's width at first, with
+// the fit, zoom and page controls of PdfViewer.
 class QtPdfPreview : public PdfPreviewHandler {
 public:
     QtPdfPreview(QWidget* panel, const QString& file) {
@@ -41,14 +43,8 @@ public:
             throw PdfPreviewError(loadErrorText(error));
         if (document->pageCount() < 1)
             throw PdfPreviewError(QStringLiteral("В документе нет страниц"));
-        m_view = new QPdfView(panel);
-        m_view->setObjectName(QStringLiteral("PdfView"));
         m_document = std::move(document);
-        m_view->setDocument(m_document.get());
-        m_view->setPageMode(QPdfView::PageMode::MultiPage);
-        // Fit-to-width with a scroll bar that may come and go can loop forever in Qt 6.4.
-        m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+        m_view = new PdfViewer(m_document.get(), panel);
         m_view->setGeometry(panel->rect());
         m_view->show();
         m_view->raise();
@@ -68,7 +64,7 @@ public:
 
 private:
     std::unique_ptr<QPdfDocument> m_document;
-    QPointer<QPdfView> m_view;
+    QPointer<PdfViewer> m_view;
 };
 
 } // namespace

@@ -42,3 +42,15 @@ void copyPdfIntoStore(const QString& source, int standardId) {
     }
     out.commit();
 }
+
+bool hasPdfSignature(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        throw FileError(
+            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file), in.errorString()));
+    const QByteArray head = in.read(1024);
+    if (head.isEmpty() && in.error() != QFileDevice::NoError)
+        throw FileError(
+            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file), in.errorString()));
+    return head.contains("%PDF-");
+}

@@ -15,3 +15,7 @@ QString resolveStoredPdfPath(const QString& stored);
 // Copies `source` into the store for the standard, replacing an earlier file only once the copy is
 // complete (a failed copy leaves the earlier file whole). Fails with FileError.
 void copyPdfIntoStore(const QString& source, int standardId);
+
+// True when the file begins as a PDF does: "%PDF-" within its first 1024 bytes (readers accept a
+// few bytes of junk before it). Fails with FileError when the file cannot be read.
+bool hasPdfSignature(const QString& file);

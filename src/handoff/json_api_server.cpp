@@ -550,10 +550,17 @@ bool ipv6Missing(const beast::error_code& ec) {
 }
 
 HttpServerError bindError(const char* address, quint16 port, const beast::error_code& ec) {
-    return HttpServerError(QStringLiteral("Не удалось открыть порт JSON API %1:%2: %3")
-                               .arg(QString::fromLatin1(address))
-                               .arg(port)
-                               .arg(QString::fromLocal8Bit(ec.message())));
+    namespace errc = boost::system::errc;
+    const QString what = QStringLiteral("JSON API не может принимать запросы на порту %1 (%2)")
+                             .arg(port)
+                             .arg(QString::fromLatin1(address));
+    // The usual cause is a second copy of the program: say so in the user's language.
+    if (ec == errc::address_in_use)
+        return HttpServerError(what + QStringLiteral(": порт занят другой программой, например "
+                                                     "уже запущенной копией Veltara"));
+    if (ec == errc::permission_denied)
+        return HttpServerError(what + QStringLiteral(": нет прав на этот порт"));
+    return HttpServerError(what + QStringLiteral(": ") + QString::fromLocal8Bit(ec.message()));
 }
 
 unsigned threadCount() {

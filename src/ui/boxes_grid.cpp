@@ -7,6 +7,7 @@
 #include "ui/text_width.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTableView>
@@ -93,4 +94,20 @@ void TStandardsMainForm::FitNumberColumn() {
         }
     }
     FGrid->setColumnWidth(1, qBound(70, width, 180));
+}
+
+void TStandardsMainForm::ShowGridNote() {
+    // Runs on every new result of the grid's query, so the note never outlives its grid.
+    const bool empty = FBoxesQuery && FBoxesQuery->active() && FBoxesQuery->recordCount() == 0;
+    if (!empty) {
+        FGridNote->hide();
+        return;
+    }
+    const QString search = trimControl(FBoxSearch->text());
+    FGridNote->setText(
+        search.isEmpty()
+            ? QStringLiteral("Таблица размеров этого ГОСТа не внесена.\n"
+                             "Её можно добавить из книги Excel кнопкой «Импорт Excel».")
+            : QStringLiteral("Ни один номер ящика не подходит под «%1».").arg(search));
+    FGridNote->show();
 }

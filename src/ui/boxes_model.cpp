@@ -1,5 +1,6 @@
 #include "ui/boxes_model.h"
 
+#include "base/number_format.h"
 #include "db/db_query.h"
 
 #include <QFont>
@@ -14,6 +15,7 @@ void BoxesModel::setQuery(DbQuery* query) {
     connect(query, &DbQuery::aboutToChangeResult, this, [this] { beginResetModel(); });
     connect(query, &DbQuery::resultChanged, this, [this] {
         m_titles = m_query->columnNames();
+        m_volumeColumn = static_cast<int>(m_titles.indexOf(QStringLiteral("Объем, дм3")));
         m_indicatorRow = m_query->currentRow();
         endResetModel();
     });
@@ -52,8 +54,14 @@ QVariant BoxesModel::data(const QModelIndex& index, int role) const {
     if (!m_query || !index.isValid())
         return {};
     const QVariant& v = m_query->value(index.row(), index.column());
-    if (role == Qt::DisplayRole)
+    if (role == Qt::DisplayRole) {
+        // Volumes given by a standard have one decimal and those an import computes have more:
+        // all are shown with one, so a column of them reads evenly.
+        if (index.column() == m_volumeColumn && !v.isNull() && v.canConvert<double>() &&
+            v.typeId() != QMetaType::QString)
+            return formatLocaleFixed(v.toDouble(), kVolumeDecimals);
         return displayTextOf(v);
+    }
     if (role == Qt::TextAlignmentRole) {
         const bool number = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong ||
                             v.typeId() == QMetaType::Int;

@@ -10,6 +10,7 @@ class DbQuery;
 class BoxesModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    static constexpr int kVolumeDecimals = 1; // decimals of every volume shown
     explicit BoxesModel(QObject* parent = nullptr);
     void setQuery(DbQuery* query);
 
@@ -26,4 +27,5 @@ private:
     DbQuery* m_query = nullptr;
     QStringList m_titles;
     int m_indicatorRow = -1;
+    int m_volumeColumn = -1;
 };

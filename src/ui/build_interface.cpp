@@ -6,9 +6,11 @@
 #include "ui/standards_list_box.h"
 #include "ui/text_width.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -153,6 +155,8 @@ void TStandardsMainForm::BuildInterface() {
     BDimensional =
         button(FToolbar, "BDimensional", QStringLiteral("Размерные"), {74, 7, 105, 28}, 1);
     BDocuments = button(FToolbar, "BDocuments", QStringLiteral("Документы"), {183, 7, 103, 28}, 2);
+    for (QPushButton* b : {BAll, BDimensional, BDocuments})
+        b->setCheckable(true); // the filter in force shows pressed
     FStandardsHeader = named(new QPushButton(QStringLiteral("ГОСТ / Наименование ▲"), FListPanel),
                              "FStandardsHeader");
     FStandardsHeader->setFixedHeight(26);
@@ -163,7 +167,6 @@ void TStandardsMainForm::BuildInterface() {
     BSelectBox =
         button(FIntegrationPanel, "BSelectBox", QStringLiteral("Выбрать ящик"), {0, 2, 286, 34});
     BSelectBox->setFont(fontOf(this, 10, true));
-    BSelectBox->hide();
     FList = named(new StandardsListBox(FListPanel), "FList");
     list->addWidget(FList, 1);
     list->addWidget(FIntegrationPanel);
@@ -186,14 +189,27 @@ void TStandardsMainForm::BuildInterface() {
     FMainSplitter->handle(1)->setToolTip(QStringLiteral("Изменить ширину списка ГОСТов"));
     FMainSplitter->handle(1)->setCursor(Qt::SplitHCursor);
 
-    // 6. Content: view buttons, grid or PDF, formula strip.
+    // 6. Content: the standard's status and notes, view buttons, grid or PDF, formula strip.
     auto* content = column(FContent);
+    FStandardInfo = named(new QWidget(FContent), "FStandardInfo");
+    fill(FStandardInfo, QColor(0xF7, 0xF8, 0xF1));
+    auto* info = column(FStandardInfo, {20, 8, 20, 8});
+    info->setSpacing(2);
+    FStandardStatus = named(new QLabel(FStandardInfo), "FStandardStatus");
+    FStandardStatus->setFont(fontOf(this, 10, true));
+    FStandardStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    info->addWidget(FStandardStatus);
+    FStandardNotes = named(new QLabel(FStandardInfo), "FStandardNotes");
+    FStandardNotes->setWordWrap(true);
+    FStandardNotes->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    textColour(FStandardNotes, QColor(0x45, 0x4F, 0x56));
+    info->addWidget(FStandardNotes);
+    content->addWidget(FStandardInfo);
     FViewToolbar = named(new QWidget(FContent), "FViewToolbar");
     FViewToolbar->setFixedHeight(44);
     fill(FViewToolbar, Qt::white);
     BViewSizes = button(FViewToolbar, "BViewSizes", QStringLiteral("Размеры"), {20, 8, 110, 28}, 0);
     BViewPdf = button(FViewToolbar, "BViewPdf", QStringLiteral("PDF"), {136, 8, 110, 28}, 1);
-    FViewToolbar->hide();
     content->addWidget(FViewToolbar);
 
     FFormulaPanel = named(new QWidget(FContent), "FFormulaPanel");
@@ -218,7 +234,7 @@ void TStandardsMainForm::BuildInterface() {
     FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FGrid->setTabKeyNavigation(true);
+    FGrid->setTabKeyNavigation(false); // Tab moves on to the next control
     FGrid->setShowGrid(true);
     FGrid->setWordWrap(false);
     FGrid->horizontalHeader()->setSectionsClickable(true);
@@ -230,9 +246,23 @@ void TStandardsMainForm::BuildInterface() {
     FGrid->verticalHeader()->setFixedWidth(14);
     grid->addWidget(FGrid, 1);
     content->addWidget(FGridPanel, 1);
+    // An empty grid says why it is empty, over its empty rows.
+    FGridNote = named(new QLabel(FGrid->viewport()), "FGridNote");
+    FGridNote->setAlignment(Qt::AlignCenter);
+    FGridNote->setWordWrap(true);
+    FGridNote->setMargin(24);
+    FGridNote->setFont(fontOf(this, 11, false));
+    textColour(FGridNote, kGreyText);
+    FGridNote->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     FBoxesSource = new BoxesModel(this);
     FGrid->setModel(FBoxesSource);
+    ACopySizes = named(new QAction(QStringLiteral("Копировать размеры"), FGrid), "ACopySizes");
+    ACopySizes->setShortcut(QKeySequence::Copy);
+    ACopySizes->setShortcutContext(Qt::WidgetShortcut);
+    ACopyJson = named(new QAction(QStringLiteral("Копировать JSON"), FGrid), "ACopyJson");
+    FGrid->addActions({ACopySizes, ACopyJson});
+    FGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     FPdfPanel = named(new QWidget(FContent), "FPdfPanel");
     fill(FPdfPanel, Qt::white);
@@ -247,23 +277,55 @@ void TStandardsMainForm::BuildInterface() {
     FDocumentHint->setFont(fontOf(this, 12, false));
     textColour(FDocumentHint, kTeal);
     FDocumentHint->setCursor(Qt::PointingHandCursor);
-    FDocumentHint->hide();
     pdf->addWidget(FDocumentHint);
     content->addWidget(FPdfPanel, 1);
     content->addWidget(FFormulaPanel);
 
-    // 7. Header buttons, right-anchored like FApiState.
+    // 7. Header buttons, right-anchored like FApiState: 20 pixels from the edge, 8 between them.
+    // Each is as wide as its layout says, or wider where the font needs it for its caption.
     BSource = button(FHeaderPanel, "BSource", QStringLiteral("Источник"), {0, 8, 100, 32});
     BPdf = button(FHeaderPanel, "BPdf", QStringLiteral("Прикрепить PDF"), {0, 8, 112, 32});
     BImport = button(FHeaderPanel, "BImport", QStringLiteral("Импорт Excel"), {0, 8, 122, 32});
     auto* anchors = new RightAnchors(FHeaderPanel);
     anchors->add(FApiState, 320);
-    anchors->add(BSource, 120);
-    anchors->add(BPdf, 240);
-    anchors->add(BImport, 370);
+    int fromRight = 20;
+    for (QPushButton* b : {BSource, BPdf, BImport}) {
+        b->resize(qMax(b->width(), b->sizeHint().width()), b->height());
+        fromRight += b->width();
+        anchors->add(b, fromRight);
+        fromRight += 8;
+    }
     anchors->limitWidth(FSubtitle, 330);
+    // What the box must carry: the fit search in the header (any standard), the strength panel
+    // and the pallet view of the current box beside the view buttons.
+    BFitBox = button(FHeaderPanel, "BFitBox", QStringLiteral("Подобрать ящик"), {0, 8, 130, 32});
+    anchors->add(BFitBox, 508);
+    BStrength =
+        button(FViewToolbar, "BStrength", QStringLiteral("Прочность штабеля"), {262, 8, 150, 28});
+    BPallet = button(FViewToolbar, "BPallet", QStringLiteral("Паллета"), {418, 8, 110, 28});
+
+    // The initial state of what the operations own.
+    ShowViewControls();
+    ShowDocumentHint(QString());
+    ShowStandardInfo(QString(), QString());
+    ShowGridNote();
+    UpdateCopyActions();
+    updateMinimumWidth();
 
     bindEvents();
+}
+
+void TStandardsMainForm::updateMinimumWidth() {
+    // Nothing in the header may overlap: the title (at least a long designation) stays left of the
+    // header buttons, and the list and the content keep their least widths.
+    const QFontMetrics title(FTitle->font());
+    const int titleWidth = qMax(title.horizontalAdvance(FTitle->text()),
+                                title.horizontalAdvance(QStringLiteral("ГОСТ Р 00000-0000")));
+    const int buttons = 20 + BSource->width() + 8 + BPdf->width() + 8 + BImport->width();
+    const int header = FTitle->x() + titleWidth + 16 + buttons;
+    const int body =
+        FListPanel->minimumWidth() + FMainSplitter->handleWidth() + FContent->minimumWidth();
+    setMinimumWidth(qMax(header, body));
 }
 
 void TStandardsMainForm::bindEvents() {
@@ -275,7 +337,8 @@ void TStandardsMainForm::bindEvents() {
         on(b, &QPushButton::clicked, [this, b] { FilterClick(b); });
     on(FStandardsHeader, &QPushButton::clicked, [this] { ToggleStandardsSort(); });
     on(BSelectBox, &QPushButton::clicked, [this] { SelectBoxClick(); });
-    on(FList, &StandardsListBox::rowChosen, [this] { ShowSelectedStandard(); });
+    connect(FList, &StandardsListBox::rowChosen, this,
+            [this](int step) { handle([this, step] { ShowSelectedStandard(step); }); });
     for (QPushButton* b : {BViewSizes, BViewPdf})
         on(b, &QPushButton::clicked, [this, b] { ViewModeClick(b); });
     on(FBoxSearch, &QLineEdit::textChanged, [this] { LoadBoxes(); });
@@ -288,17 +351,44 @@ void TStandardsMainForm::bindEvents() {
                 if (FBoxesQuery && current.isValid())
                     handle([this, current] { FBoxesQuery->moveTo(current.row()); });
             });
+    on(FBoxesSource, &BoxesModel::modelReset, [this] { ShowGridNote(); });
+    on(ACopySizes, &QAction::triggered, [this] { CopyBoxSizes(); });
+    on(ACopyJson, &QAction::triggered, [this] { CopyBoxJson(); });
+    FGrid->installEventFilter(this);
+    FGrid->viewport()->installEventFilter(this);
     on(BSource, &QPushButton::clicked, [this] { OpenSource(); });
     on(BPdf, &QPushButton::clicked, [this] { AttachPdf(); });
     on(BImport, &QPushButton::clicked, [this] { ImportExcel(); });
+    on(BFitBox, &QPushButton::clicked, [this] { ShowFitDialog(); });
+    on(BStrength, &QPushButton::clicked, [this] { ShowStrengthPanel(); });
+    on(BPallet, &QPushButton::clicked, [this] { ShowPalletView(); });
     FPdfPanel->installEventFilter(this);
     FDocumentHint->installEventFilter(this);
 }
 
 bool TStandardsMainForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FPdfPanel && event->type() == QEvent::Resize)
+    if (watched == FPdfPanel && event->type() == QEvent::Resize) {
         handle([this] { PdfPanelResize(); });
-    else if (watched == FDocumentHint && event->type() == QEvent::MouseButtonRelease)
+    } else if (watched == FDocumentHint && event->type() == QEvent::MouseButtonRelease) {
         handle([this] { DocumentHintClick(); });
+    } else if (watched == FGrid->viewport() && event->type() == QEvent::Resize) {
+        FGridNote->setGeometry(FGrid->viewport()->rect());
+    } else if (watched == FGrid && event->type() == QEvent::KeyPress && FPickerMode) {
+        // In a picker Enter on a row picks it, as a double click does.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            handle([this] { SelectBoxClick(); });
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void TStandardsMainForm::keyPressEvent(QKeyEvent* event) {
+    // Esc leaves a picker without a choice: nothing is written and the program ends with 1.
+    if (FPickerMode && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

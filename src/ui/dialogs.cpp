@@ -13,13 +13,15 @@ Hooks& hooks() {
 }
 
 namespace {
-void message(QWidget* parent, QMessageBox::Icon icon, const QString& iconName,
-             const QString& text) {
+void message(QWidget* parent, QMessageBox::Icon icon, const QString& iconName, const QString& text,
+             bool selectable = false) {
     if (hooks().message) {
         hooks().message(iconName, text);
         return;
     }
     QMessageBox box(icon, QStringLiteral("Veltara"), text, QMessageBox::Ok, parent);
+    if (selectable)
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     if (!parent)
         box.setWindowFlag(Qt::WindowStaysOnTopHint); // above the splash window at start-up
     box.exec();
@@ -54,12 +56,21 @@ QString getOpenFileName(QWidget* parent, const QString& filter) {
     return QFileDialog::getOpenFileName(parent, QString(), QString(), qtFilter);
 }
 
-void openUrl(const QUrl& url) {
-    if (hooks().openUrl) {
-        hooks().openUrl(url);
-        return;
-    }
-    QDesktopServices::openUrl(url);
+QString getSaveFileName(QWidget* parent, const QString& qtFilter, const QString& suggested) {
+    if (hooks().saveFileName)
+        return hooks().saveFileName(qtFilter, suggested);
+    return QFileDialog::getSaveFileName(parent, QString(), suggested, qtFilter);
+}
+
+bool openUrl(const QUrl& url) {
+    if (hooks().openUrl)
+        return hooks().openUrl(url);
+    return QDesktopServices::openUrl(url);
+}
+
+void showUnopened(QWidget* parent, const QString& what, const QString& address) {
+    message(parent, QMessageBox::Information, QStringLiteral("information"),
+            what + QStringLiteral("\n") + address, true);
 }
 
 bool startDetached(const QString& program, const QStringList& arguments,

@@ -19,8 +19,15 @@ void showInformation(QWidget* parent, const QString& text);
 // File-open dialog with a filter written as "description|patterns" (patterns split by ';').
 // Returns the chosen file, or an empty text when the user cancelled.
 QString getOpenFileName(QWidget* parent, const QString& filter);
-// Opens an address or a document with the desktop's associated program.
-void openUrl(const QUrl& url);
+// File-save dialog with a Qt filter ("SVG (*.svg)") and a suggested file name. Returns the chosen
+// file, or an empty text when the user cancelled.
+QString getSaveFileName(QWidget* parent, const QString& qtFilter, const QString& suggested);
+// Opens an address or a document with the desktop's associated program; false when nothing
+// could open it (no browser, no PDF viewer).
+bool openUrl(const QUrl& url);
+// Information box saying `what` could not be opened, with the address or path below it in text
+// the user can select and copy.
+void showUnopened(QWidget* parent, const QString& what, const QString& address);
 // Starts a program detached, with its own arguments and working folder; no shell is involved.
 bool startDetached(const QString& program, const QStringList& arguments,
                    const QString& workingFolder);
@@ -32,8 +39,9 @@ QString qtFileFilter(const QString& filter);
 struct Hooks {
     std::function<void(const QString& icon, const QString& text)> message;
     std::function<QString(const QString& qtFilter)> openFileName;
-    std::function<void(const QUrl&)> openUrl;
+    std::function<bool(const QUrl&)> openUrl; // true: opened
     std::function<bool(const QString&, const QStringList&, const QString&)> startDetached;
+    std::function<QString(const QString& qtFilter, const QString& suggested)> saveFileName;
 };
 Hooks& hooks();
 

@@ -8,6 +8,7 @@
 #include "ui/dialogs.h"
 #include "ui/main_form.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -37,13 +38,21 @@ void TStandardsMainForm::ShowPdf() {
         const QString file = resolveStoredPdfPath(FCurrentPdfPath);
         if (QFileInfo(file).isFile()) {
             if (TryEmbedPdfPreview(file)) {
-                FDocumentHint->hide();
+                ShowDocumentHint(QString());
                 return;
             }
             hint = notEmbeddedHint();
         }
     }
-    FDocumentHint->setText(hint);
+    ShowDocumentHint(hint);
+}
+
+void TStandardsMainForm::ShowDocumentHint(const QString& text) {
+    if (text.isEmpty()) {
+        FDocumentHint->hide(); // keeps its last text
+        return;
+    }
+    FDocumentHint->setText(text);
     FDocumentHint->show();
     FDocumentHint->raise();
 }
@@ -92,8 +101,11 @@ void TStandardsMainForm::DocumentHintClick() {
         return;
     }
     const QString file = resolveStoredPdfPath(FCurrentPdfPath);
-    if (QFileInfo(file).isFile())
-        Dialogs::openUrl(QUrl::fromLocalFile(file));
+    if (QFileInfo(file).isFile() && !Dialogs::openUrl(QUrl::fromLocalFile(file)))
+        Dialogs::showUnopened(this,
+                              QStringLiteral("Не удалось открыть документ в программе "
+                                             "просмотра PDF:"),
+                              QDir::toNativeSeparators(file));
 }
 
 void TStandardsMainForm::AttachPdf() {
@@ -104,6 +116,13 @@ void TStandardsMainForm::AttachPdf() {
     const QString source = Dialogs::getOpenFileName(this, QStringLiteral("PDF (*.pdf)|*.pdf"));
     if (source.isEmpty())
         return;
+    // Checked before anything is copied: a file that is no PDF changes nothing.
+    if (!hasPdfSignature(source)) {
+        Dialogs::showError(this, QStringLiteral("Файл «%1» не является документом PDF: в его "
+                                                "начале нет признака %PDF-.")
+                                     .arg(QDir::toNativeSeparators(source)));
+        return;
+    }
     if (!FConnection || !FDialect)
         throw DatabaseError(QStringLiteral("Нет подключения к базе данных"));
     const QString stored = storedPdfPath(FCurrentStandardId);
@@ -114,6 +133,10 @@ void TStandardsMainForm::AttachPdf() {
 }
 
 void TStandardsMainForm::OpenSource() {
-    Dialogs::openUrl(sourceAddress(FCurrentSourceUrl, FTitle->text(), FSettings.catalogSearchHost,
-                                   FSettings.protectedViewerHost));
+    const QUrl address = sourceAddress(FCurrentSourceUrl, FTitle->text(),
+                                       FSettings.catalogSearchHost, FSettings.protectedViewerHost);
+    // Without a browser nothing would happen: the address is shown so it can be copied instead.
+    if (!Dialogs::openUrl(address))
+        Dialogs::showUnopened(this, QStringLiteral("Не удалось открыть адрес в браузере:"),
+                              address.toString());
 }

@@ -18,6 +18,7 @@ void TStandardsMainForm::SelectBoxClick() {
         return;
     try {
         WriteSelectedJson(FPickerOutputPath);
+        FPickWritten = true; // the program now ends with status 0
         close();
     } catch (const std::exception& e) {
         Dialogs::showError(this, QStringLiteral("Не удалось передать выбранный ящик:\r\n") +
@@ -29,6 +30,13 @@ void TStandardsMainForm::WriteSelectedJson(const QString& path) {
     writeSelectedJsonFile(path, SelectedJson());
 }
 
+void TStandardsMainForm::UpdatePickerButton() {
+    // Shown in the sizes view of a picker; usable once the grid has a current box.
+    BSelectBox->setVisible(FPickerMode && FCurrentIsDimensional && !FShowPdf);
+    BSelectBox->setEnabled(FBoxesQuery && FBoxesQuery->hasCurrentRow() &&
+                           SelectedJson() != kEmptySelectedJson);
+}
+
 void TStandardsMainForm::LoadIntegrations() {
     FIntegrations = loadIntegrationSettings(configPath(QStringLiteral("integrations.ini")));
     qDeleteAll(FIntegrationButtons);
@@ -38,11 +46,11 @@ void TStandardsMainForm::LoadIntegrations() {
         b->setObjectName(QStringLiteral("BIntegration%1").arg(i));
         b->setGeometry(0, 2 + 34 * i, 286, 30);
         b->setProperty("tag", i);
-        b->hide();
         connect(b, &QPushButton::clicked, this,
                 [this, b] { handle([this, b] { IntegrationClick(b); }); });
         FIntegrationButtons.append(b);
     }
+    UpdateIntegrationButtons();
 }
 
 void TStandardsMainForm::UpdateIntegrationButtons() {

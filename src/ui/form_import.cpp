@@ -76,6 +76,7 @@ void TStandardsMainForm::ImportExcel() {
                                  progress->setValue(qMin(done, qMax(total, 1)));
                              });
     }
+    RefreshLoadBoxes();
     LoadBoxes();
     Dialogs::showInformation(this, importResultText(result));
 }

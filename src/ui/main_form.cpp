@@ -11,6 +11,7 @@
 #include "db/seed_loader.h"
 #include "db/sql_dialect.h"
 #include "handoff/json_api_server.h"
+#include "handoff/load_routes.h"
 #include "ui/dialogs.h"
 
 #include <QCoreApplication>
@@ -54,6 +55,7 @@ TStandardsMainForm::TStandardsMainForm(QWidget* owner, std::optional<QStringList
     FFilter = FPickerMode ? QStringLiteral("1") : QStringLiteral("0");
     BuildInterface();
     StartupLog::append(QStringLiteral("Интерфейс создан"));
+    RestoreWindowState();
 
     const QString backend =
         FSettings.usesSqlServer() ? QStringLiteral("MSSQL") : QStringLiteral("SQLite");
@@ -64,6 +66,7 @@ TStandardsMainForm::TStandardsMainForm(QWidget* owner, std::optional<QStringList
         if (!FPickerMode)
             LoadIntegrations();
         LoadStandards();
+        ShowRememberedStandard();
         if (FPickerMode)
             FApiState->setText(QStringLiteral("Режим выбора для внешней программы"));
         else
@@ -106,13 +109,30 @@ void TStandardsMainForm::ConnectDatabase() {
     FBoxesSource->setQuery(FBoxesQuery);
     connect(FBoxesQuery, &DbQuery::dataChanged, this,
             [this] { handle([this] { UpdateSelectedBox(); }); });
+    LoadCatalogForLoad();
 }
 
 void TStandardsMainForm::StartJsonApi() {
     FHttp = std::make_unique<JsonApiServer>([this] { return SelectedJson(); },
                                             healthBody(FConnection->backendName()));
-    FHttp->start(s_apiPort);
+    addLoadRoutes(*FHttp, FLoadSnapshot);
+    try {
+        FHttp->start(s_apiPort);
+    } catch (...) {
+        // Another copy of the program, or another program, holds the port: the API stays off.
+        FApiState->setText(QStringLiteral("JSON API не запущен"));
+        throw;
+    }
     FApiState->setText(QStringLiteral("JSON API: http://127.0.0.1:%1").arg(FHttp->port()));
+}
+
+int TStandardsMainForm::ExitStatus() const {
+    return FPickerMode && !FPickWritten ? 1 : 0;
+}
+
+void TStandardsMainForm::closeEvent(QCloseEvent* event) {
+    SaveWindowState();
+    QWidget::closeEvent(event);
 }
 
 QByteArray TStandardsMainForm::SelectedJson() const {

@@ -3,6 +3,7 @@
 #include "base/settings.h"
 #include "documents/pdf_preview.h"
 #include "handoff/integrations.h"
+#include "load/load_snapshot.h"
 
 #include <QByteArray>
 #include <QList>
@@ -20,15 +21,21 @@ class JsonApiServer;
 class BoxesModel;
 class SqlDialect;
 class StandardsListBox;
+class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSplitter;
 class QTableView;
+class FitBoxDialog;
+class PalletView;
+class StrengthPanel;
 
 // The main window: it holds every piece of the program's state and owns every control. Its
-// operations are split over the files of src/ui by subject; the logic that needs no widget lives
-// in the subsystem folders and is called from here.
+// operations are split over the files of src/ui by subject, and so are its fields below: each
+// block holds what the file named in its heading writes. Every control's visible and enabled state
+// is set by one operation of its block, which BuildInterface also calls for the initial state. The
+// logic that needs no widget lives in the subsystem folders and is called from here.
 class TStandardsMainForm : public QWidget {
     Q_OBJECT
 public:
@@ -38,38 +45,119 @@ public:
                                 std::optional<QStringList> arguments = std::nullopt);
     ~TStandardsMainForm() override;
 
-    // Start-up and database (main_form.cpp).
+    // ---- main_form.cpp: start-up, command line, catalogue connection, JSON API ----
     void ConnectDatabase();
-
-    // Command line (main_form.cpp).
     void ParseCommandLine();
+    void StartJsonApi();
+    // The program's exit status once the window has closed: in picker mode 1 unless a box was
+    // written to the caller's file, else 0.
+    int ExitStatus() const;
 
-    // Controls (build_interface.cpp).
+    std::unique_ptr<DbConnection> FConnection;
+    std::unique_ptr<SqlDialect> FDialect;
+    std::unique_ptr<JsonApiServer> FHttp;
+    AppSettings FSettings;
+    bool FPickerMode = false;
+    QString FPickerOutputPath;
+    QLabel* FApiState = nullptr; // text: StartJsonApi, or the picker-mode note
+
+    // The API's port; tests that run windows side by side set 0 (any free port).
+    static quint16 s_apiPort;
+
+    // ---- build_interface.cpp: the controls and the frame that holds them ----
     void BuildInterface();
 
-    // Standards list (standards_list.cpp).
+    QWidget* FHeaderPanel = nullptr;
+    QWidget* FListPanel = nullptr;
+    QSplitter* FMainSplitter = nullptr;
+    QWidget* FContent = nullptr;
+
+    // ---- window_state.cpp: where the user left off, restored at the next start ----
+    void RestoreWindowState();
+    void ShowRememberedStandard();
+    void SaveWindowState() const;
+
+    int FRememberedStandardId = 0; // the standard to show again once the list is loaded
+    QString FRememberedStandardCode;
+
+    // ---- standards_list.cpp: the list of standards, its search, filter and sort ----
     void LoadStandards();
-    void ShowSelectedStandard();
+    // `step` is the direction the user moved in (-1 up, +1 down or a click): a header row is
+    // skipped that way first.
+    void ShowSelectedStandard(int step = 1);
     void ToggleStandardsSort();
     void FilterClick(QObject* sender);
 
-    // Standard view (standard_view.cpp).
+    DbQuery* FStandardsQuery = nullptr;
+    QList<int> FStandardIds;
+    QString FFilter;
+    bool FStandardsSortAscending = true;
+    StandardsListBox* FList = nullptr;
+    QLineEdit* FSearch = nullptr;
+    QWidget* FToolbar = nullptr;
+    QPushButton* BAll = nullptr; // checked state of the three: LoadStandards
+    QPushButton* BDimensional = nullptr;
+    QPushButton* BDocuments = nullptr;
+    QPushButton* FStandardsHeader = nullptr;
+
+    // ---- standard_view.cpp: the current standard and which view of it is shown ----
     void LoadStandard(int id);
     void ViewModeClick(QObject* sender);
     void ApplyViewMode();
+    void ShowViewControls(); // visibility of the view's controls, from the state below
+    void ShowStandardInfo(const QString& status, const QString& notes);
 
-    // Boxes grid (boxes_grid.cpp).
+    int FCurrentStandardId = 0;
+    bool FCurrentIsDimensional = false;
+    bool FShowPdf = false;
+    QLabel* FTitle = nullptr;
+    QLabel* FSubtitle = nullptr;
+    QWidget* FStandardInfo = nullptr; // status and notes of the catalogue: ShowStandardInfo
+    QLabel* FStandardStatus = nullptr;
+    QLabel* FStandardNotes = nullptr;
+    QWidget* FViewToolbar = nullptr; // visibility of these six: ShowViewControls
+    QPushButton* BViewSizes = nullptr;
+    QPushButton* BViewPdf = nullptr;
+    QWidget* FGridPanel = nullptr;
+    QWidget* FFormulaPanel = nullptr;
+    QWidget* FPdfPanel = nullptr;
+    QPushButton* BImport = nullptr;
+    QPushButton* BPdf = nullptr;
+
+    // ---- boxes_grid.cpp: the box grid, its query, search and sort ----
     void LoadBoxes();
     void BoxTitleClick(int column);
     void FitNumberColumn();
+    void ShowGridNote(); // what an empty grid says
 
-    // Selected box (selected_box.cpp).
+    DbQuery* FBoxesQuery = nullptr;
+    BoxesModel* FBoxesSource = nullptr;
+    QString FBoxSortField;
+    bool FBoxSortAscending = true;
+    QTableView* FGrid = nullptr;
+    QLineEdit* FBoxSearch = nullptr;
+    QLabel* FGridNote = nullptr;
+
+    // ---- selected_box.cpp: the current box, its blank and the selected-box document ----
     void UpdateSelectedBox();
     QByteArray BuildSelectedBoxJson() const;
     SelectedBox CurrentBox() const;  // the box of the grid's current row
     QByteArray SelectedJson() const; // a copy taken under FSelectedJsonLock
 
-    // Documents (form_documents.cpp).
+    QByteArray FSelectedJson;
+    mutable QMutex FSelectedJsonLock;
+    QLabel* FBlank = nullptr;
+    QLabel* FArea = nullptr;
+
+    // ---- box_copy.cpp: the current box to the clipboard ----
+    void CopyBoxSizes();
+    void CopyBoxJson();
+    void UpdateCopyActions();
+
+    QAction* ACopySizes = nullptr; // enabled state of both: UpdateCopyActions
+    QAction* ACopyJson = nullptr;
+
+    // ---- form_documents.cpp: the document view, attaching a PDF, the source link ----
     void ShowPdf();
     bool TryEmbedPdfPreview(const QString& fullPath);
     void UnloadPdfPreview();
@@ -77,83 +165,54 @@ public:
     void DocumentHintClick();
     void AttachPdf();
     void OpenSource();
+    void ShowDocumentHint(const QString& text); // an empty text hides the hint
 
-    // Box hand-off (form_handoff.cpp).
+    std::unique_ptr<PdfPreviewHandler> FPdfPreview;
+    QString FCurrentPdfPath;
+    QString FCurrentSourceUrl;
+    QLabel* FDocumentHint = nullptr;
+    QPushButton* BSource = nullptr;
+
+    // ---- form_handoff.cpp: picker output and the external tools ----
     void SelectBoxClick();
     void WriteSelectedJson(const QString& path);
+    void UpdatePickerButton();
     void LoadIntegrations();
     void UpdateIntegrationButtons();
     void IntegrationClick(QObject* sender);
-    void StartJsonApi();
 
-    // Spreadsheet import (form_import.cpp).
-    void ImportExcel();
-
-    // State (fields keep the names the rest of the documentation uses).
-    std::unique_ptr<DbConnection> FConnection;
-    std::unique_ptr<SqlDialect> FDialect;
-    DbQuery* FStandardsQuery = nullptr;
-    DbQuery* FBoxesQuery = nullptr;
-    BoxesModel* FBoxesSource = nullptr;
-    std::unique_ptr<JsonApiServer> FHttp;
-    QByteArray FSelectedJson;
-    mutable QMutex FSelectedJsonLock;
-    QList<int> FStandardIds;
-    std::unique_ptr<PdfPreviewHandler> FPdfPreview;
+    bool FPickWritten = false; // the caller's file holds the chosen box
     QVector<TIntegration> FIntegrations;
     QVector<QPushButton*> FIntegrationButtons;
-    int FCurrentStandardId = 0;
-    bool FCurrentIsDimensional = false;
-    bool FShowPdf = false;
-    bool FPickerMode = false;
-    QString FPickerOutputPath;
-    QString FCurrentPdfPath;
-    QString FCurrentSourceUrl;
-
-    // Controls.
-    StandardsListBox* FList = nullptr;
-    QTableView* FGrid = nullptr;
-    QWidget* FContent = nullptr;
-    QWidget* FGridPanel = nullptr;
-    QWidget* FPdfPanel = nullptr;
-    QWidget* FToolbar = nullptr;
     QWidget* FIntegrationPanel = nullptr;
-    QWidget* FViewToolbar = nullptr;
-    QWidget* FFormulaPanel = nullptr;
-    QSplitter* FMainSplitter = nullptr;
-    QLineEdit* FSearch = nullptr;
-    QLineEdit* FBoxSearch = nullptr;
-    QLabel* FTitle = nullptr;
-    QLabel* FSubtitle = nullptr;
-    QLabel* FArea = nullptr;
-    QLabel* FBlank = nullptr;
-    QLabel* FApiState = nullptr;
-    QLabel* FDocumentHint = nullptr;
-    QPushButton* BAll = nullptr;
-    QPushButton* BDimensional = nullptr;
-    QPushButton* BDocuments = nullptr;
-    QPushButton* BSelectBox = nullptr;
-    QPushButton* BImport = nullptr;
-    QPushButton* BPdf = nullptr;
-    QPushButton* BSource = nullptr;
-    QPushButton* BViewSizes = nullptr;
-    QPushButton* BViewPdf = nullptr;
-    QPushButton* FStandardsHeader = nullptr;
-    QWidget* FHeaderPanel = nullptr;
-    QWidget* FListPanel = nullptr;
+    QPushButton* BSelectBox = nullptr; // visible and enabled: UpdatePickerButton
 
-    QString FFilter;
-    bool FStandardsSortAscending = true;
-    bool FBoxSortAscending = true;
-    QString FBoxSortField;
+    // ---- form_import.cpp: box sizes from a workbook ----
+    void ImportExcel();
 
-    AppSettings FSettings;
-
-    // The API's port; tests that run windows side by side set 0 (any free port).
-    static quint16 s_apiPort;
+    // ---- form_load.cpp: what the box must carry (fit search, stack strength, pallet) ----
+    void LoadCatalogForLoad();
+    void RefreshLoadBoxes();
+    void UpdateLoadSelection();
+    void RefreshLoadViews();
+    void ShowFitDialog();
+    void ShowStrengthPanel();
+    void ShowPalletView();
+    void OpenFoundBox(int standardId, int boxId);
+    void EditBoardGrades();
+    void EditStrengthFactors();
+    LoadSnapshotHolder FLoadSnapshot;
+    FitBoxDialog* FFitDialog = nullptr;
+    StrengthPanel* FStrengthPanel = nullptr;
+    PalletView* FPalletView = nullptr;
+    QPushButton* BFitBox = nullptr;
+    QPushButton* BStrength = nullptr;
+    QPushButton* BPallet = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Runs an event handler; a failure it does not catch itself is shown in the default error box
@@ -161,6 +220,8 @@ private:
     void handle(const std::function<void()>& handler);
     void bindEvents();
     void setSelectedJson(const QByteArray& json);
+    void updateMinimumWidth();
+    void showStandardsSortCaption();
 
     QStringList m_arguments;
 };

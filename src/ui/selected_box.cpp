@@ -6,7 +6,6 @@
 #include "ui/main_form.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QTableView>
 
 SelectedBox TStandardsMainForm::CurrentBox() const {
@@ -16,6 +15,7 @@ SelectedBox TStandardsMainForm::CurrentBox() const {
     box.length = q.fieldByName(QStringLiteral("Длина, мм")).asFloat();
     box.width = q.fieldByName(QStringLiteral("Ширина, мм")).asFloat();
     box.height = q.fieldByName(QStringLiteral("Высота, мм")).asFloat();
+    box.boardGrade = q.fieldByName(QStringLiteral("Картон")).asString();
     box.designation = FTitle->text();
     return box;
 }
@@ -30,8 +30,10 @@ void TStandardsMainForm::UpdateSelectedBox() {
         setSelectedJson(kEmptySelectedJson);
         FBlank->setText(QStringLiteral("Выберите ящик"));
         FBlank->adjustSize();
-        BSelectBox->setEnabled(false);
+        UpdatePickerButton();
+        UpdateCopyActions();
         UpdateIntegrationButtons();
+        UpdateLoadSelection();
         return;
     }
     const SelectedBox box = CurrentBox();
@@ -40,9 +42,10 @@ void TStandardsMainForm::UpdateSelectedBox() {
     FArea->setText(areaLabelText(box));
     FArea->adjustSize();
     setSelectedJson(buildSelectedBoxJson(box));
-    BSelectBox->setVisible(FPickerMode && FCurrentIsDimensional);
-    BSelectBox->setEnabled(SelectedJson() != kEmptySelectedJson);
+    UpdatePickerButton();
+    UpdateCopyActions();
     UpdateIntegrationButtons();
+    UpdateLoadSelection();
 }
 
 QByteArray TStandardsMainForm::BuildSelectedBoxJson() const {

@@ -6,6 +6,19 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace {
+// The status colour tells at a glance whether a standard is in force.
+QColor statusColour(const QString& status) {
+    const QString s = status.toLower();
+    for (const char16_t* lapsed : {u"не действует", u"утратил", u"замен", u"отмен"})
+        if (s.contains(QStringView(lapsed)))
+            return {0xA3, 0x2A, 0x1E};
+    if (s.startsWith(QStringLiteral("действует")))
+        return {0x16, 0x6A, 0x6D};
+    return {0x6D, 0x6D, 0x6D};
+}
+} // namespace
+
 void TStandardsMainForm::LoadStandard(int id) {
     if (FBoxesQuery)
         FBoxesQuery->close(); // empties the grid; the selected-box document stays
@@ -28,9 +41,11 @@ void TStandardsMainForm::LoadStandard(int id) {
         FCurrentIsDimensional = dimensional >= 0 && DbField(query, dimensional).asBoolean();
         FCurrentPdfPath = text("PdfPath");
         FCurrentSourceUrl = text("SourceUrl");
+        ShowStandardInfo(text("Status"), text("Notes"));
     }
+    updateMinimumWidth();
     FShowPdf = !FCurrentIsDimensional;
-    BSelectBox->setEnabled(false);
+    UpdatePickerButton(); // the grid is closed: no box to pick until it loads
     ApplyViewMode();
     UpdateIntegrationButtons();
 }
@@ -44,23 +59,40 @@ void TStandardsMainForm::ViewModeClick(QObject* sender) {
 }
 
 void TStandardsMainForm::ApplyViewMode() {
-    const bool sizes = FCurrentIsDimensional && !FShowPdf;
-    FViewToolbar->setVisible(FCurrentIsDimensional);
-    FGridPanel->setVisible(sizes);
-    FPdfPanel->setVisible(!sizes);
-    FFormulaPanel->setVisible(sizes);
-    BImport->setVisible(sizes);
-    BPdf->setVisible(!sizes);
-    BSelectBox->setVisible(FPickerMode && sizes);
-    QFont bold = BViewPdf->font(), regular = BViewPdf->font();
-    bold.setBold(true);
-    regular.setBold(false);
-    BViewPdf->setFont(FShowPdf ? bold : regular);
-    BViewSizes->setFont(FShowPdf ? regular : bold);
-    if (sizes) {
+    ShowViewControls();
+    if (FCurrentIsDimensional && !FShowPdf) {
         UnloadPdfPreview();
         LoadBoxes();
     } else {
         ShowPdf();
     }
+}
+
+void TStandardsMainForm::ShowViewControls() {
+    const bool sizes = FCurrentIsDimensional && !FShowPdf;
+    // Before the first standard is loaded the content area shows both panels as built.
+    const bool none = FCurrentStandardId == 0;
+    FViewToolbar->setVisible(FCurrentIsDimensional);
+    FGridPanel->setVisible(none || sizes);
+    FPdfPanel->setVisible(none || !sizes);
+    FFormulaPanel->setVisible(none || sizes);
+    BImport->setVisible(none || sizes);
+    BPdf->setVisible(none || !sizes);
+    UpdatePickerButton();
+    QFont bold = BViewPdf->font(), regular = BViewPdf->font();
+    bold.setBold(true);
+    regular.setBold(false);
+    BViewPdf->setFont(FShowPdf ? bold : regular);
+    BViewSizes->setFont(FShowPdf ? regular : bold);
+}
+
+void TStandardsMainForm::ShowStandardInfo(const QString& status, const QString& notes) {
+    FStandardStatus->setText(status);
+    QPalette pal = FStandardStatus->palette();
+    pal.setColor(QPalette::WindowText, statusColour(status));
+    FStandardStatus->setPalette(pal);
+    FStandardStatus->setVisible(!status.isEmpty());
+    FStandardNotes->setText(notes);
+    FStandardNotes->setVisible(!notes.isEmpty());
+    FStandardInfo->setVisible(!status.isEmpty() || !notes.isEmpty());
 }

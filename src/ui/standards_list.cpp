@@ -1,7 +1,7 @@
 // The standards list: groups with header rows, search, filter and sort.
-#include "base/text_rules.h"
 #include "db/db_query.h"
 #include "db/sql_dialect.h"
+#include "db/standards_search.h"
 #include "ui/main_form.h"
 #include "ui/standards_list_box.h"
 
@@ -21,6 +21,10 @@ QString standardRowText(bool dimensional, const QString& code, const QString& ti
 } // namespace
 
 void TStandardsMainForm::LoadStandards() {
+    // The filter in force shows as a pressed button.
+    BAll->setChecked(FFilter == QLatin1String("0"));
+    BDimensional->setChecked(FFilter == QLatin1String("1"));
+    BDocuments->setChecked(FFilter == QLatin1String("2"));
     if (FBoxesQuery)
         FBoxesQuery->close();
     FList->setUpdatesEnabled(false);
@@ -31,11 +35,10 @@ void TStandardsMainForm::LoadStandards() {
         return; // the catalogue did not open at start-up: nothing to list
     FStandardsQuery->close();
     FStandardsQuery->setSql(FDialect->standardsList(FStandardsSortAscending));
-    const QString search = trimControl(FSearch->text());
+    const StandardsSearch search = standardsSearch(FSearch->text());
     const int filter = FFilter.toInt(); // text that is no number counts as 0
-    FStandardsQuery->setParam(QStringLiteral("q"), search);
-    FStandardsQuery->setParam(QStringLiteral("likeq"),
-                              QStringLiteral("%") + search + QStringLiteral("%"));
+    FStandardsQuery->setParam(QStringLiteral("q"), search.text);
+    FStandardsQuery->setParam(QStringLiteral("likeq"), search.likePattern);
     FStandardsQuery->setParam(QStringLiteral("f"), filter);
     FStandardsQuery->open();
     const auto closeQuery = qScopeGuard([this] { FStandardsQuery->close(); });
@@ -68,18 +71,19 @@ void TStandardsMainForm::LoadStandards() {
     }
 }
 
-void TStandardsMainForm::ShowSelectedStandard() {
+void TStandardsMainForm::ShowSelectedStandard(int step) {
     int row = FList->currentRow();
     if (row < 0 || row >= FStandardIds.size())
         return;
     if (FStandardIds[row] <= 0) {
+        // A header row is passed over in the direction of travel; where there is no standard that
+        // way (a header at the top), the nearest one the other way is taken.
+        const int first = step < 0 ? -1 : 1;
         int found = -1;
-        for (int i = row + 1; i < FStandardIds.size() && found < 0; ++i)
-            if (FStandardIds[i] > 0)
-                found = i;
-        for (int i = row - 1; i >= 0 && found < 0; --i)
-            if (FStandardIds[i] > 0)
-                found = i;
+        for (const int dir : {first, -first})
+            for (int i = row + dir; i >= 0 && i < FStandardIds.size() && found < 0; i += dir)
+                if (FStandardIds[i] > 0)
+                    found = i;
         if (found < 0)
             return;
         row = found;
@@ -90,10 +94,14 @@ void TStandardsMainForm::ShowSelectedStandard() {
 
 void TStandardsMainForm::ToggleStandardsSort() {
     FStandardsSortAscending = !FStandardsSortAscending;
+    showStandardsSortCaption();
+    LoadStandards();
+}
+
+void TStandardsMainForm::showStandardsSortCaption() {
     FStandardsHeader->setText(QStringLiteral("ГОСТ / Наименование ") + (FStandardsSortAscending
                                                                             ? QStringLiteral("▲")
                                                                             : QStringLiteral("▼")));
-    LoadStandards();
 }
 
 void TStandardsMainForm::FilterClick(QObject* sender) {

@@ -1,8 +1,10 @@
 #include "ui/standards_list_box.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace {
 class FixedHeightDelegate : public QStyledItemDelegate {
@@ -28,12 +30,27 @@ StandardsListBox::StandardsListBox(QWidget* parent) : QListWidget(parent) {
 void StandardsListBox::mouseReleaseEvent(QMouseEvent* event) {
     QListWidget::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && itemAt(event->position().toPoint()))
-        emit rowChosen();
+        emit rowChosen(1);
 }
 
 void StandardsListBox::keyPressEvent(QKeyEvent* event) {
     const int before = currentRow();
     QListWidget::keyPressEvent(event);
     if (currentRow() != before)
-        emit rowChosen();
+        emit rowChosen(currentRow() < before ? -1 : 1);
+}
+
+bool StandardsListBox::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QListWidget::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QListWidgetItem* row = itemAt(help->pos());
+    // The text is drawn with a few pixels of margin on either side.
+    constexpr int kTextMargins = 12;
+    if (row && viewport()->fontMetrics().horizontalAdvance(row->text()) + kTextMargins >
+                   visualItemRect(row).width())
+        QToolTip::showText(help->globalPos(), row->text(), viewport(), visualItemRect(row));
+    else
+        QToolTip::hideText();
+    return true;
 }

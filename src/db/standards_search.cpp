@@ -1,0 +1,55 @@
+#include "db/standards_search.h"
+
+#include "base/text_rules.h"
+
+namespace {
+const QString kCyrillicEr = QStringLiteral("Рр");
+
+// The word ГОСТ or GOST at the start, as a word: followed by nothing or by something not a letter.
+qsizetype designationWordLength(const QString& text) {
+    for (const QString& word : {QStringLiteral("ГОСТ"), QStringLiteral("GOST")}) {
+        if (text.startsWith(word, Qt::CaseInsensitive) &&
+            (text.size() == word.size() || !text[word.size()].isLetter()))
+            return word.size();
+    }
+    return 0;
+}
+
+// A Latin P or p outside a [set] becomes [PpРр]; inside one, the Cyrillic letters join the set.
+// Everything else keeps its LIKE meaning.
+QString widenLatinP(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 8);
+    bool inSet = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'P' || c == u'p') {
+            out += inSet ? QString(c) + kCyrillicEr : QStringLiteral("[Pp") + kCyrillicEr + u']';
+            continue;
+        }
+        if (!inSet && c == u'[') {
+            inSet = true;
+            out += c;
+            // "]" right after "[" or "[^" is a member, not the end of the set.
+            if (i + 1 < text.size() && text[i + 1] == u'^')
+                out += text[++i];
+            if (i + 1 < text.size() && text[i + 1] == u']')
+                out += text[++i];
+            continue;
+        }
+        if (inSet && c == u']')
+            inSet = false;
+        out += c;
+    }
+    return out;
+}
+} // namespace
+
+StandardsSearch standardsSearch(const QString& typed) {
+    StandardsSearch search;
+    search.text = trimControl(typed);
+    if (const qsizetype word = designationWordLength(search.text))
+        search.text = trimControl(search.text.mid(word));
+    search.likePattern = u'%' + widenLatinP(search.text) + u'%';
+    return search;
+}

@@ -1,0 +1,302 @@
+#include "handoff/load_routes.h"
+
+#include "load/fit_search.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+
+namespace {
+constexpr int kDefaultFitLimit = 50;
+constexpr int kMaxFitLimit = 1000;
+
+// A bad parameter: answered 400 naming it.
+struct BadParameter {
+    QString name;
+    QString reason;
+};
+
+ApiReply badParameter(const BadParameter& bad) {
+    return ApiReply::error(400, QStringLiteral("parameter %1: %2").arg(bad.name, bad.reason));
+}
+
+// A number written with "." (the API never follows the user's locale).
+std::optional<double> number(const ApiQuery& q, const QString& name, bool required = false) {
+    if (!q.contains(name) || q.value(name).trimmed().isEmpty()) {
+        if (required)
+            throw BadParameter{name, QStringLiteral("required")};
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double v = q.value(name).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        throw BadParameter{name, QStringLiteral("not a number")};
+    return v;
+}
+
+double numberOr(const ApiQuery& q, const QString& name, double fallback) {
+    return number(q, name).value_or(fallback);
+}
+
+std::optional<int> whole(const ApiQuery& q, const QString& name) {
+    const auto v = number(q, name);
+    if (!v)
+        return std::nullopt;
+    if (*v != std::floor(*v) || std::abs(*v) > 1e9)
+        throw BadParameter{name, QStringLiteral("not a whole number")};
+    return int(*v);
+}
+
+bool flag(const ApiQuery& q, const QString& name) {
+    const QString v = q.value(name).trimmed().toLower();
+    if (v.isEmpty() || v == u'0' || v == QLatin1String("false"))
+        return false;
+    if (v == u'1' || v == QLatin1String("true"))
+        return true;
+    throw BadParameter{name, QStringLiteral("expected 0 or 1")};
+}
+
+// Rounded to 0.001 so that answers do not carry binary noise.
+QJsonValue rounded(double v) {
+    return std::round(v * 1000) / 1000;
+}
+QJsonValue rounded(const std::optional<double>& v) {
+    return v ? rounded(*v) : QJsonValue(QJsonValue::Null);
+}
+
+ApiReply jsonReply(const QJsonObject& o) {
+    return ApiReply::json(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+BoardProfile profileOf(const ApiQuery& q, const LoadSnapshot& s) {
+    const QString name = q.value(QStringLiteral("profile"), QString::fromUtf16(kDefaultFlute));
+    const std::vector<BoardProfile> none;
+    const auto profile = findBoardProfile(s.profiles ? *s.profiles : none, name.trimmed());
+    if (!profile)
+        throw BadParameter{QStringLiteral("profile"), QStringLiteral("no such board profile")};
+    if (!(profile->thicknessMm > 0))
+        throw BadParameter{QStringLiteral("profile"),
+                           QStringLiteral("the profile has no board thickness")};
+    return *profile;
+}
+
+QJsonObject boxObject(const CatalogBox& box, const BoxSizeMm& outer) {
+    return {
+        {QStringLiteral("gost"), box.gost},
+        {QStringLiteral("boxNumber"), box.number},
+        {QStringLiteral("grade"), box.boardGrade},
+        {QStringLiteral("inner"), QJsonObject{{QStringLiteral("length"), box.length},
+                                              {QStringLiteral("width"), box.width},
+                                              {QStringLiteral("height"), box.height}}},
+        {QStringLiteral("outer"), QJsonObject{{QStringLiteral("length"), rounded(outer.length)},
+                                              {QStringLiteral("width"), rounded(outer.width)},
+                                              {QStringLiteral("height"), rounded(outer.height)}}}};
+}
+
+void addStrength(QJsonObject& o, const StrengthResult& r) {
+    o[QStringLiteral("bctN")] = rounded(r.bctN);
+    o[QStringLiteral("effectiveBctN")] = rounded(r.effectiveBctN);
+    o[QStringLiteral("requiredN")] = rounded(r.requiredN);
+    o[QStringLiteral("marginPercent")] = rounded(r.marginPercent);
+    o[QStringLiteral("pass")] = r.pass ? QJsonValue(*r.pass) : QJsonValue(QJsonValue::Null);
+    o[QStringLiteral("maxStackHeightMm")] = rounded(r.maxStackHeightMm);
+    o[QStringLiteral("maxMassKg")] = rounded(r.maxMassKg);
+    o[QStringLiteral("boxesAbove")] = r.boxesAbove;
+    o[QStringLiteral("loadN")] = rounded(r.loadN);
+    o[QStringLiteral("safetyFactor")] = rounded(r.safetyFactor);
+    o[QStringLiteral("humidityFactor")] = rounded(r.humidityFactor);
+    o[QStringLiteral("printFactor")] = rounded(r.printFactor);
+    if (!r.missing.empty()) {
+        QJsonArray keys;
+        for (const MissingFigure& m : r.missing)
+            keys.append(m.key);
+        o[QStringLiteral("missing")] = keys;
+        o[QStringLiteral("missingText")] = missingText(r.missing);
+    }
+}
+
+template <typename F> ApiReply answer(F&& f) {
+    try {
+        return f();
+    } catch (const BadParameter& bad) {
+        return badParameter(bad);
+    }
+}
+} // namespace
+
+ApiReply fitRoute(const ApiQuery& q, const LoadSnapshot& s) {
+    return answer([&] {
+        FitRequest r;
+        r.length = *number(q, QStringLiteral("length"), true);
+        r.width = *number(q, QStringLiteral("width"), true);
+        r.height = *number(q, QStringLiteral("height"), true);
+        r.clearance = numberOr(q, QStringLiteral("clearance"), 5);
+        r.allowTipping = flag(q, QStringLiteral("tipping"));
+        r.alongLength = whole(q, QStringLiteral("alongLength")).value_or(1);
+        r.alongWidth = whole(q, QStringLiteral("alongWidth")).value_or(1);
+        r.alongHeight = whole(q, QStringLiteral("alongHeight")).value_or(1);
+        const int limit = whole(q, QStringLiteral("limit")).value_or(kDefaultFitLimit);
+        for (const auto& [name, value] :
+             {std::pair{"length", r.length}, {"width", r.width}, {"height", r.height}})
+            if (!(value > 0))
+                throw BadParameter{QLatin1String(name), QStringLiteral("must be above 0")};
+        if (r.clearance < 0)
+            throw BadParameter{QStringLiteral("clearance"), QStringLiteral("must not be negative")};
+        for (const auto& [name, value] : {std::pair{"alongLength", r.alongLength},
+                                          {"alongWidth", r.alongWidth},
+                                          {"alongHeight", r.alongHeight}})
+            if (value < 1 || value > kMaxProductsPerSide)
+                throw BadParameter{QLatin1String(name),
+                                   QStringLiteral("from 1 to %1").arg(kMaxProductsPerSide)};
+        if (limit < 1 || limit > kMaxFitLimit)
+            throw BadParameter{QStringLiteral("limit"),
+                               QStringLiteral("from 1 to %1").arg(kMaxFitLimit)};
+        static const std::vector<CatalogBox> none;
+        const std::vector<CatalogBox>& boxes = s.boxes ? *s.boxes : none;
+        const std::vector<FitResult> fits = searchFits(boxes, r);
+        QJsonArray list;
+        for (std::size_t i = 0; i < fits.size() && int(i) < limit; ++i) {
+            const CatalogBox& b = boxes[std::size_t(fits[i].index)];
+            list.append(QJsonObject{{QStringLiteral("gost"), b.gost},
+                                    {QStringLiteral("boxNumber"), b.number},
+                                    {QStringLiteral("length"), b.length},
+                                    {QStringLiteral("width"), b.width},
+                                    {QStringLiteral("height"), b.height},
+                                    {QStringLiteral("fillPercent"), rounded(fits[i].fillPercent)}});
+        }
+        return jsonReply({{QStringLiteral("boxes"), list}, {"total", int(fits.size())}});
+    });
+}
+
+ApiReply strengthRoute(const ApiQuery& q, const LoadSnapshot& s) {
+    return answer([&] {
+        const std::optional<double> mass = number(q, QStringLiteral("massKg"), true);
+        if (*mass < 0)
+            throw BadParameter{QStringLiteral("massKg"), QStringLiteral("must not be negative")};
+        const double stack = numberOr(q, QStringLiteral("stackHeightMm"), 2500);
+        if (!(stack > 0))
+            throw BadParameter{QStringLiteral("stackHeightMm"), QStringLiteral("must be above 0")};
+        const std::optional<int> days = whole(q, QStringLiteral("days"));
+        if (days && *days < 0)
+            throw BadParameter{QStringLiteral("days"), QStringLiteral("must not be negative")};
+        const std::optional<double> humidity = number(q, QStringLiteral("humidity"));
+        if (humidity && !(*humidity >= 0 && *humidity <= 100))
+            throw BadParameter{QStringLiteral("humidity"), QStringLiteral("from 0 to 100")};
+        const std::optional<double> print = number(q, QStringLiteral("printCoverage"));
+        if (print && !(*print >= 0 && *print <= 100))
+            throw BadParameter{QStringLiteral("printCoverage"), QStringLiteral("from 0 to 100")};
+        const BoardProfile profile = profileOf(q, s);
+        if (!s.selected)
+            return ApiReply::error(409, QStringLiteral("no box selected"));
+        static const std::vector<BoardGrade> noGrades;
+        StrengthInput in = strengthInputFor(*s.selected, profile, s.grades ? *s.grades : noGrades);
+        in.massKg = *mass;
+        in.stackHeightMm = stack;
+        in.storageDays = days;
+        in.humidityPercent = humidity;
+        in.printCoveragePercent = print;
+        const QString invalid = strengthInputError(in);
+        if (!invalid.isEmpty())
+            return ApiReply::error(422, invalid);
+        const StrengthResult r =
+            checkStackStrength(in, s.factors ? *s.factors : defaultStrengthFactors());
+        QJsonObject o = boxObject(*s.selected, outerSizesOf(*s.selected, profile));
+        o[QStringLiteral("profile")] = profile.flute;
+        o[QStringLiteral("thicknessMm")] = profile.thicknessMm;
+        o[QStringLiteral("ectKnPerM")] = rounded(in.ectKnPerM);
+        o[QStringLiteral("massKg")] = *mass;
+        o[QStringLiteral("stackHeightMm")] = stack;
+        o[QStringLiteral("days")] = days ? QJsonValue(*days) : QJsonValue(QJsonValue::Null);
+        o[QStringLiteral("humidity")] = rounded(humidity);
+        o[QStringLiteral("printCoverage")] = rounded(print);
+        addStrength(o, r);
+        return jsonReply(o);
+    });
+}
+
+ApiReply palletRoute(const ApiQuery& q, const LoadSnapshot& s) {
+    return answer([&] {
+        double length = 1200, width = 800;
+        if (q.contains(QStringLiteral("pallet")) &&
+            !parsePalletSize(q.value(QStringLiteral("pallet")), length, width))
+            throw BadParameter{QStringLiteral("pallet"),
+                               QStringLiteral("expected length x width in mm, e.g. 1200x800")};
+        const BoardProfile profile = profileOf(q, s);
+        if (!s.selected)
+            return ApiReply::error(409, QStringLiteral("no box selected"));
+        PalletRequest r = palletRequestFor(*s.selected, profile);
+        r.palletLength = length;
+        r.palletWidth = width;
+        r.maxHeightMm = numberOr(q, QStringLiteral("maxHeightMm"), 1800);
+        r.palletHeightMm = numberOr(q, QStringLiteral("palletHeightMm"), 150);
+        r.overhangMm = numberOr(q, QStringLiteral("overhangMm"), 0);
+        r.boxMassKg = number(q, QStringLiteral("massKg"));
+        r.maxLoadKg = number(q, QStringLiteral("maxLoadKg"));
+        const QString invalid = palletRequestError(r);
+        if (!invalid.isEmpty()) {
+            // Name the parameter the message is about.
+            QString name = QStringLiteral("pallet");
+            if (invalid.contains(QStringLiteral("высота груза")))
+                name = QStringLiteral("maxHeightMm");
+            else if (invalid.contains(QStringLiteral("высота паллеты")))
+                name = QStringLiteral("palletHeightMm");
+            else if (invalid.contains(QStringLiteral("свес")))
+                name = QStringLiteral("overhangMm");
+            else if (invalid.contains(QStringLiteral("масса ящика")))
+                name = QStringLiteral("massKg");
+            else if (invalid.contains(QStringLiteral("масса груза")))
+                name = QStringLiteral("maxLoadKg");
+            else if (invalid.contains(QStringLiteral("размеры ящика")))
+                return ApiReply::error(422, invalid);
+            throw BadParameter{name, invalid};
+        }
+        const PalletPlan plan = planPallet(r);
+        QJsonArray layer;
+        for (const Placement& p : plan.layer.boxes)
+            layer.append(QJsonObject{{QStringLiteral("x"), rounded(p.x)},
+                                     {QStringLiteral("y"), rounded(p.y)},
+                                     {QStringLiteral("length"), rounded(p.length)},
+                                     {QStringLiteral("width"), rounded(p.width)}});
+        QJsonObject o = boxObject(*s.selected, outerSizesOf(*s.selected, profile));
+        o[QStringLiteral("pallet")] = QStringLiteral("%1x%2").arg(QLocale::c().toString(length),
+                                                                  QLocale::c().toString(width));
+        o[QStringLiteral("profile")] = profile.flute;
+        o[QStringLiteral("maxHeightMm")] = r.maxHeightMm;
+        o[QStringLiteral("palletHeightMm")] = r.palletHeightMm;
+        o[QStringLiteral("overhangMm")] = r.overhangMm;
+        o[QStringLiteral("method")] = plan.layer.method;
+        o[QStringLiteral("boxesPerLayer")] = int(plan.layer.boxes.size());
+        o[QStringLiteral("blockPatternBoxes")] = plan.blockOnly;
+        o[QStringLiteral("areaBound")] = plan.bound;
+        o[QStringLiteral("layers")] = plan.layers;
+        o[QStringLiteral("limitedByMass")] = plan.limitedByMass;
+        o[QStringLiteral("boxesPerPallet")] = plan.boxesPerPallet;
+        o[QStringLiteral("areaUsePercent")] = rounded(plan.areaUsePercent);
+        o[QStringLiteral("loadHeightMm")] = rounded(plan.loadHeightMm);
+        o[QStringLiteral("totalMassKg")] = rounded(plan.totalMassKg);
+        o[QStringLiteral("layer")] = layer;
+        if (r.boxMassKg && plan.layers > 0) {
+            // The bottom box of the load carries the layers above it.
+            static const std::vector<BoardGrade> noGrades;
+            StrengthInput in =
+                strengthInputFor(*s.selected, profile, s.grades ? *s.grades : noGrades);
+            in.massKg = *r.boxMassKg;
+            in.boxesAbove = plan.layers - 1;
+            QJsonObject strength;
+            addStrength(strength,
+                        checkStackStrength(in, s.factors ? *s.factors : defaultStrengthFactors()));
+            o[QStringLiteral("bottomBoxStrength")] = strength;
+        }
+        return jsonReply(o);
+    });
+}
+
+void addLoadRoutes(JsonApiServer& server, const LoadSnapshotHolder& holder) {
+    server.addRoute(QStringLiteral("/api/fit"),
+                    [&holder](const ApiQuery& q) { return fitRoute(q, holder.get()); });
+    server.addRoute(QStringLiteral("/api/selected-box/strength"),
+                    [&holder](const ApiQuery& q) { return strengthRoute(q, holder.get()); });
+    server.addRoute(QStringLiteral("/api/selected-box/pallet"),
+                    [&holder](const ApiQuery& q) { return palletRoute(q, holder.get()); });
+}

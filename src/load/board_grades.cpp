@@ -1,0 +1,89 @@
+#include "load/board_grades.h"
+
+#include "base/errors.h"
+
+#include <QSet>
+
+namespace {
+QString table(const DbConnection& c) {
+    return c.backend() == DbBackend::SqlServer ? QStringLiteral("dbo.BoardGrades")
+                                               : QStringLiteral("BoardGrades");
+}
+
+std::optional<double> optionalNumber(const QVariant& v) {
+    if (v.isNull() || !v.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+// NULL for an empty figure: untyped for SQLite (a typed null would bind as 0 there), typed as a
+// number for the ODBC driver.
+QVariant bindable(const DbConnection& c, const std::optional<double>& v) {
+    if (v)
+        return *v;
+    return c.backend() == DbBackend::Sqlite ? QVariant() : QVariant(QMetaType(QMetaType::Double));
+}
+} // namespace
+
+std::vector<BoardGrade> loadBoardGrades(DbConnection& c) {
+    const DbRows rows = c.select(QStringLiteral("SELECT Grade,GradeClass,Flute,EctKnM,BurstMpa,"
+                                                "Source FROM ") +
+                                 table(c) + QStringLiteral(" ORDER BY Grade"));
+    std::vector<BoardGrade> grades;
+    for (int r = 0; r < rows.rows; ++r) {
+        BoardGrade g;
+        g.grade = rows.value(r, 0).toString();
+        g.gradeClass = rows.value(r, 1).toString();
+        g.flute = rows.value(r, 2).toString();
+        g.ectKnPerM = optionalNumber(rows.value(r, 3));
+        g.burstMpa = optionalNumber(rows.value(r, 4));
+        g.source = rows.value(r, 5).toString();
+        grades.push_back(std::move(g));
+    }
+    return grades;
+}
+
+void saveBoardGrades(DbConnection& c, const std::vector<BoardGrade>& grades) {
+    QSet<QString> seen;
+    for (const BoardGrade& g : grades) {
+        const QString name = g.grade.trimmed();
+        if (name.isEmpty())
+            throw Exception(QStringLiteral("У марки картона не указано название"));
+        if (seen.contains(name))
+            throw Exception(QStringLiteral("Марка картона %1 указана дважды").arg(name));
+        seen.insert(name);
+        for (const auto& figure : {g.ectKnPerM, g.burstMpa})
+            if (figure && !(*figure >= 0))
+                throw Exception(
+                    QStringLiteral("Показатели марки %1 не могут быть отрицательными").arg(name));
+    }
+    DbTransaction transaction(c);
+    for (const BoardGrade& g : grades) {
+        const QString name = g.grade.trimmed();
+        c.execSql(QStringLiteral("UPDATE ") + table(c) +
+                      QStringLiteral(" SET GradeClass=?,Flute=?,EctKnM=?,BurstMpa=?,Source=? "
+                                     "WHERE Grade=?"),
+                  {g.gradeClass.trimmed(), g.flute.trimmed(), bindable(c, g.ectKnPerM),
+                   bindable(c, g.burstMpa), g.source.trimmed(), name});
+        if (c.lastRowsAffected() > 0)
+            continue;
+        c.execSql(QStringLiteral("INSERT INTO ") + table(c) +
+                      QStringLiteral("(Grade,GradeClass,Flute,EctKnM,BurstMpa,Source) "
+                                     "VALUES(?,?,?,?,?,?)"),
+                  {name, g.gradeClass.trimmed(), g.flute.trimmed(), bindable(c, g.ectKnPerM),
+                   bindable(c, g.burstMpa), g.source.trimmed()});
+    }
+    transaction.commit();
+}
+
+std::optional<BoardGrade> findBoardGrade(const std::vector<BoardGrade>& grades, QStringView name) {
+    const QStringView wanted = name.trimmed();
+    if (wanted.isEmpty())
+        return std::nullopt;
+    for (const BoardGrade& g : grades)
+        if (QStringView(g.grade).trimmed() == wanted)
+            return g;
+    return std::nullopt;
+}

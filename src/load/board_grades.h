@@ -1,0 +1,28 @@
+#pragma once
+
+#include "db/db_connection.h"
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+#include <vector>
+
+// A grade of corrugated board as the catalogue's table BoardGrades holds it. A figure nobody has
+// cited is empty, never guessed; the user fills it in the grades dialog.
+struct BoardGrade {
+    QString grade;                   // "Т23", as the boxes' BoardGrade names it
+    QString gradeClass;              // "1", "2" or empty
+    QString flute;                   // usual flute, e.g. "B"; may be empty
+    std::optional<double> ectKnPerM; // edge crush resistance, kN/m
+    std::optional<double> burstMpa;  // bursting strength, MPa
+    QString source;                  // where the figures come from
+};
+
+std::vector<BoardGrade> loadBoardGrades(DbConnection& connection);
+
+// Stores the grades (by name: an existing grade is updated, a new one inserted) in one
+// transaction; nothing is stored when any row fails. Grade names must be unique and not empty.
+void saveBoardGrades(DbConnection& connection, const std::vector<BoardGrade>& grades);
+
+// The grade of that name (blanks around it ignored); none when the table lacks it.
+std::optional<BoardGrade> findBoardGrade(const std::vector<BoardGrade>& grades, QStringView name);

@@ -1,0 +1,72 @@
+#include "load/pallet_plan.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace {
+bool positive(double v) {
+    return std::isfinite(v) && v > 0;
+}
+} // namespace
+
+QString palletRequestError(const PalletRequest& r) {
+    if (!positive(r.palletLength) || !positive(r.palletWidth) || r.palletLength > 100000 ||
+        r.palletWidth > 100000)
+        return QStringLiteral("размеры паллеты должны быть от 1 до 100 000 мм");
+    if (!positive(r.boxLength) || !positive(r.boxWidth) || !positive(r.boxHeight))
+        return QStringLiteral("размеры ящика должны быть больше нуля");
+    if (!std::isfinite(r.palletHeightMm) || r.palletHeightMm < 0)
+        return QStringLiteral("высота паллеты не может быть отрицательной");
+    if (!positive(r.maxHeightMm) || r.maxHeightMm <= r.palletHeightMm)
+        return QStringLiteral("высота груза должна быть больше высоты паллеты");
+    if (!std::isfinite(r.overhangMm) || r.overhangMm < 0 || r.overhangMm > 1000)
+        return QStringLiteral("свес — от 0 до 1 000 мм");
+    if (r.boxMassKg && !(std::isfinite(*r.boxMassKg) && *r.boxMassKg >= 0))
+        return QStringLiteral("масса ящика не может быть отрицательной");
+    if (r.maxLoadKg && !positive(*r.maxLoadKg))
+        return QStringLiteral("наибольшая масса груза должна быть больше нуля");
+    return {};
+}
+
+PalletPlan planPallet(const PalletRequest& r) {
+    PalletPlan plan;
+    const double deckLength = r.palletLength + 2 * r.overhangMm;
+    const double deckWidth = r.palletWidth + 2 * r.overhangMm;
+    plan.layer = bestLayerPattern(deckLength, deckWidth, r.boxLength, r.boxWidth);
+    for (Placement& p : plan.layer.boxes) {
+        p.x -= r.overhangMm;
+        p.y -= r.overhangMm;
+    }
+    plan.blockOnly = int(blockPattern(deckLength, deckWidth, r.boxLength, r.boxWidth).boxes.size());
+    plan.bound = areaBound(deckLength, deckWidth, r.boxLength, r.boxWidth);
+    const int perLayer = int(plan.layer.boxes.size());
+    plan.layersByHeight =
+        perLayer > 0 ? int(std::floor((r.maxHeightMm - r.palletHeightMm) / r.boxHeight + 1e-9)) : 0;
+    plan.layers = plan.layersByHeight;
+    if (r.maxLoadKg && r.boxMassKg && *r.boxMassKg > 0 && perLayer > 0) {
+        const int byMass = int(std::floor(*r.maxLoadKg / (*r.boxMassKg * perLayer) + 1e-9));
+        if (byMass < plan.layers) {
+            plan.layers = byMass;
+            plan.limitedByMass = true;
+        }
+    }
+    plan.boxesPerPallet = perLayer * plan.layers;
+    plan.areaUsePercent =
+        perLayer * r.boxLength * r.boxWidth / (r.palletLength * r.palletWidth) * 100;
+    plan.loadHeightMm = r.palletHeightMm + plan.layers * r.boxHeight;
+    if (r.boxMassKg)
+        plan.totalMassKg = *r.boxMassKg * plan.boxesPerPallet;
+    return plan;
+}
+
+bool parsePalletSize(QStringView text, double& length, double& width) {
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*(\\d+(?:[.,]\\d+)?)\\s*[xXхХ×*]\\s*(\\d+(?:[.,]\\d+)?)\\s*$"));
+    const QRegularExpressionMatch m = form.match(text.toString());
+    if (!m.hasMatch())
+        return false;
+    bool ok1 = false, ok2 = false;
+    length = m.captured(1).replace(u',', u'.').toDouble(&ok1);
+    width = m.captured(2).replace(u',', u'.').toDouble(&ok2);
+    return ok1 && ok2 && length > 0 && width > 0;
+}

@@ -1,0 +1,143 @@
+#include "ui/pallet_drawing.h"
+
+#include "base/errors.h"
+
+#include <QBuffer>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+#include <algorithm>
+
+namespace {
+const QColor kPallet(0xC8, 0xA8, 0x78);
+const QColor kBox(0xE8, 0xD3, 0xA9);
+const QColor kTurnedBox(0xD9, 0xE8, 0xEF);
+const QColor kOddLayer(0xD6, 0xBC, 0x8A); // every second layer in the side view
+const QColor kLine(0x29, 0x33, 0x3B);
+constexpr double kMargin = 40; // mm around the drawing in exported files
+
+// The drawing's extent in mm: the pallet, or the boxes where they overhang it.
+QRectF extent(const PalletDrawing& d) {
+    QRectF r(0, 0, d.palletLength, d.palletWidth);
+    for (const Placement& p : d.plan.layer.boxes)
+        r = r.united(QRectF(p.x, p.y, p.length, p.width));
+    return r;
+}
+
+// Scale and offset that fit `content` (mm) into `area`, y pointing up as on a drawing.
+struct Fit {
+    double scale;
+    QPointF origin; // device position of mm (0, 0)
+};
+
+Fit fitInto(const QRectF& area, const QRectF& content) {
+    const double scale = std::min(area.width() / content.width(), area.height() / content.height());
+    const double w = content.width() * scale, h = content.height() * scale;
+    const QPointF topLeft(area.left() + (area.width() - w) / 2,
+                          area.top() + (area.height() - h) / 2);
+    return {scale,
+            QPointF(topLeft.x() - content.left() * scale, topLeft.y() + h + content.top() * scale)};
+}
+
+QRectF onDevice(const Fit& f, double x, double y, double w, double h) {
+    return QRectF(f.origin.x() + x * f.scale, f.origin.y() - (y + h) * f.scale, w * f.scale,
+                  h * f.scale);
+}
+} // namespace
+
+void paintLayerTop(QPainter& painter, const QRectF& area, const PalletDrawing& d) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Fit f = fitInto(area, extent(d));
+    painter.setPen(QPen(kLine, 0));
+    painter.setBrush(kPallet);
+    painter.drawRect(onDevice(f, 0, 0, d.palletLength, d.palletWidth));
+    QFont font = painter.font();
+    const auto& boxes = d.plan.layer.boxes;
+    const double smallest =
+        boxes.empty() ? 0 : std::min(boxes.front().length, boxes.front().width) * f.scale;
+    font.setPixelSize(std::max(1, int(smallest / 3.5)));
+    painter.setFont(font);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const Placement& p = boxes[i];
+        const QRectF r = onDevice(f, p.x, p.y, p.length, p.width);
+        const bool turned = p.length < p.width;
+        painter.setBrush(turned ? kTurnedBox : kBox);
+        painter.drawRect(r);
+        painter.drawText(r, Qt::AlignCenter, QString::number(i + 1));
+    }
+    painter.restore();
+}
+
+void paintLoadSide(QPainter& painter, const QRectF& area, const PalletDrawing& d) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int layers = d.plan.layers;
+    const double height = d.palletHeight + layers * d.boxHeight;
+    QRectF content(0, 0, d.palletLength, std::max(height, 1.0));
+    for (const Placement& p : d.plan.layer.boxes)
+        content = content.united(QRectF(p.x, 0, p.length, 1));
+    const Fit f = fitInto(area, content);
+    painter.setPen(QPen(kLine, 0));
+    painter.setBrush(kPallet);
+    painter.drawRect(onDevice(f, 0, 0, d.palletLength, d.palletHeight));
+    // Each layer seen from the side, every second one turned by 180°: the boxes are drawn from
+    // the back row to the front one, so the nearest box covers those behind it.
+    std::vector<Placement> upright = d.plan.layer.boxes;
+    std::vector<Placement> turned = turnedLayer(upright, d.palletLength, d.palletWidth);
+    const auto backToFront = [](const Placement& a, const Placement& b) { return a.y > b.y; };
+    std::stable_sort(upright.begin(), upright.end(), backToFront);
+    std::stable_sort(turned.begin(), turned.end(), backToFront);
+    for (int layer = 0; layer < layers; ++layer) {
+        const double z = d.palletHeight + layer * d.boxHeight;
+        painter.setBrush(layer % 2 ? kOddLayer : kBox);
+        for (const Placement& p : layer % 2 ? turned : upright)
+            painter.drawRect(onDevice(f, p.x, z, p.length, d.boxHeight));
+    }
+    painter.restore();
+}
+
+void exportLayerSvg(const QString& path, const PalletDrawing& d) {
+    const QRectF mm = extent(d).adjusted(-kMargin, -kMargin, kMargin, kMargin);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setTitle(QStringLiteral("Раскладка слоя на паллете"));
+        svg.setResolution(254); // 10 user units per mm at true size
+        svg.setSize(QSize(int(mm.width() * 10), int(mm.height() * 10)));
+        svg.setViewBox(QRectF(0, 0, mm.width() * 10, mm.height() * 10));
+        QPainter painter(&svg);
+        paintLayerTop(painter,
+                      QRectF(kMargin * 10, kMargin * 10, (mm.width() - 2 * kMargin) * 10,
+                             (mm.height() - 2 * kMargin) * 10),
+                      d);
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) < 0 || !file.commit())
+        throw FileError(QStringLiteral("Не удалось записать %1: %2").arg(path, file.errorString()));
+}
+
+void exportLayerPdf(const QString& path, const PalletDrawing& d) {
+    const QRectF mm = extent(d).adjusted(-kMargin, -kMargin, kMargin, kMargin);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&buffer);
+        pdf.setTitle(QStringLiteral("Раскладка слоя на паллете"));
+        pdf.setPageSize(QPageSize(mm.size(), QPageSize::Millimeter));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf.setResolution(254); // 10 dots per mm
+        QPainter painter(&pdf);
+        paintLayerTop(painter,
+                      QRectF(kMargin * 10, kMargin * 10, (mm.width() - 2 * kMargin) * 10,
+                             (mm.height() - 2 * kMargin) * 10),
+                      d);
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) < 0 || !file.commit())
+        throw FileError(QStringLiteral("Не удалось записать %1: %2").arg(path, file.errorString()));
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "load/load_snapshot.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+// "Прочность штабеля" of the window's current box: its grade's ECT and the chosen board profile
+// give BCT by McKee; the mass, the stack and the storage conditions give the required strength.
+// A figure the catalogue lacks is named instead of a verdict.
+class StrengthPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit StrengthPanel(QWidget* parent = nullptr);
+
+    void setSnapshot(const LoadSnapshot& snapshot);
+    // The input as the panel's fields give it; none when no box is current.
+    std::optional<StrengthInput> input() const;
+    void recalculate();
+
+    QLabel* FStrengthBox;
+    QComboBox* FStrengthProfile;
+    QDoubleSpinBox* FStrengthMass;
+    QDoubleSpinBox* FStrengthStackHeight;
+    QSpinBox* FStrengthDays;           // −1: not stated
+    QDoubleSpinBox* FStrengthHumidity; // −1: not taken into account
+    QDoubleSpinBox* FStrengthPrint;    // 0: no print
+    QLabel* FStrengthResult;
+    QPushButton* BGrades;
+    QPushButton* BFactors;
+
+signals:
+    void gradesRequested();
+    void factorsRequested();
+
+private:
+    LoadSnapshot m_snapshot;
+};
+
+// The profile chooser of the load views: E, B, C, EB, BC, B chosen.
+void fillProfileChooser(QComboBox* box, const std::vector<BoardProfile>& profiles);

@@ -1,0 +1,185 @@
+// The window's load views found by objectName: the fit dialog opens the box it found, the strength
+// panel names what it lacks and judges once the figures are there, the pallet view lays out the
+// current box and exports its layer, read back by rsvg-convert and pdfinfo.
+#include "base/number_format.h"
+#include "box/box_blank.h"
+#include "browser_fixture.h"
+#include "load/strength_factors.h"
+#include "ui/fit_dialog.h"
+#include "ui/load_dialogs.h"
+#include "ui/pallet_view.h"
+#include "ui/strength_panel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTimer>
+
+class TestLoadWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void fitDialogOpensTheBoxItFound();
+    void strengthPanelNamesMissingFiguresThenJudges();
+    void palletViewLaysOutAndExports();
+
+private:
+    static QString runTool(const QString& program, const QStringList& args, int* exitCode);
+};
+
+QString TestLoadWindow::runTool(const QString& program, const QStringList& args, int* exitCode) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+void TestLoadWindow::fitDialogOpensTheBoxItFound() {
+    BrowserFixture f;
+    // Another standard is current when the search starts.
+    f.clickRow(f.rowOf(QStringLiteral("▦ ГОСТ 2222-2001")));
+    QCOMPARE(f.form->FTitle->text(), QStringLiteral("ГОСТ 2222-2001"));
+    auto* open = f.form->findChild<QPushButton*>(QStringLiteral("BFitBox"));
+    QVERIFY(open && open->isVisible());
+    QTest::mouseClick(open, Qt::LeftButton);
+    auto* dialog = f.form->findChild<FitBoxDialog*>(QStringLiteral("FFitDialog"));
+    QVERIFY(dialog && dialog->isVisible());
+    dialog->findChild<QDoubleSpinBox*>(QStringLiteral("FFitLength"))->setValue(290);
+    dialog->findChild<QDoubleSpinBox*>(QStringLiteral("FFitWidth"))->setValue(190);
+    dialog->findChild<QDoubleSpinBox*>(QStringLiteral("FFitHeight"))->setValue(140);
+    auto* results = dialog->findChild<QTableWidget*>(QStringLiteral("FFitResults"));
+    // 300 × 200 × 150 (box 5) wastes least, then 400 × 300 × 200 (box 10).
+    QCOMPARE(results->rowCount(), 2);
+    QCOMPARE(results->item(0, 0)->text(), QStringLiteral("ГОСТ 1111-2000"));
+    QCOMPARE(results->item(0, 1)->text(), QStringLiteral("5"));
+    QCOMPARE(results->item(1, 1)->text(), QStringLiteral("10"));
+    QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("FFitStatus"))->text().contains("2"));
+    // A double click opens that standard with that box current.
+    const QRect cell = results->visualItemRect(results->item(0, 1));
+    QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(results->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(f.form->FTitle->text(), QStringLiteral("ГОСТ 1111-2000"));
+    QCOMPARE(f.form->CurrentBox().number, QStringLiteral("5"));
+    QVERIFY(f.form->SelectedJson().contains("\"boxNumber\":\"5\""));
+    // Sizes that are no product say so and list nothing.
+    dialog->findChild<QDoubleSpinBox*>(QStringLiteral("FFitHeight"))->setValue(0);
+    QCOMPARE(results->rowCount(), 0);
+    QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("FFitStatus"))->text().contains("высота"));
+}
+
+void TestLoadWindow::strengthPanelNamesMissingFiguresThenJudges() {
+    BrowserFixture f;
+    f.clickRow(f.rowOf(QStringLiteral("▦ ГОСТ 1111-2000")));
+    // The first box by number is "1а" (П32); choose box 5 (Т23) in the grid.
+    for (int r = 0; r < f.form->FGrid->model()->rowCount(); ++r)
+        if (f.form->FGrid->model()->index(r, 1).data().toString() == QStringLiteral("5"))
+            f.form->FGrid->setCurrentIndex(f.form->FGrid->model()->index(r, 1));
+    QCOMPARE(f.form->CurrentBox().number, QStringLiteral("5"));
+    QTest::mouseClick(f.form->findChild<QPushButton*>(QStringLiteral("BStrength")), Qt::LeftButton);
+    auto* panel = f.form->findChild<StrengthPanel*>(QStringLiteral("FStrengthPanel"));
+    QVERIFY(panel && panel->isVisible());
+    auto* box = panel->findChild<QLabel*>(QStringLiteral("FStrengthBox"));
+    auto* result = panel->findChild<QLabel*>(QStringLiteral("FStrengthResult"));
+    QVERIFY2(box->text().contains(QStringLiteral("ящик №5, марка Т23")), qPrintable(box->text()));
+    QCOMPARE(panel->findChild<QComboBox*>(QStringLiteral("FStrengthProfile"))->currentText(),
+             QStringLiteral("B"));
+    panel->findChild<QDoubleSpinBox*>(QStringLiteral("FStrengthMass"))->setValue(8);
+    // The shipped catalogue has no ECT for Т23 and no safety factor: both are named.
+    QVERIFY2(result->text().contains(QStringLiteral("ECT марки Т23")), qPrintable(result->text()));
+    QVERIFY(result->text().contains(QStringLiteral("коэффициент запаса K")));
+    QVERIFY(!result->text().contains(QStringLiteral("Выдерживает")));
+
+    // The user enters Т23's ECT in the grades dialog...
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<BoardGradesDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QTableWidget* table = dialog->FGradesTable;
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (table->item(r, 0)->text() == QStringLiteral("Т23"))
+                table->item(r, 3)->setText(formatLocaleNumber(4.4));
+        dialog->accept();
+    });
+    QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("BGrades")), Qt::LeftButton);
+    QVERIFY2(!result->text().contains(QStringLiteral("ECT")), qPrintable(result->text()));
+    // ...and a safety factor for an unstated storage time in the factors dialog.
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<StrengthFactorsDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QTableWidget* table = dialog->FFactorsTable;
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (table->item(r, 0)->text() == QStringLiteral("Срок хранения не указан"))
+                table->item(r, 3)->setText(formatLocaleNumber(1.85));
+        dialog->accept();
+    });
+    QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("BFactors")), Qt::LeftButton);
+    // Box 5 in B board: outer 306 × 206 × 162, BCT = 5.87 × 4.4 × √(3 × 1 024) = 1 431 N;
+    // 2 500 / 162 → 14 above: 8 × 9.80665 × 14 × 1.85 = 2 032 N: it does not hold.
+    QVERIFY2(result->text().contains(QStringLiteral("Не выдерживает")), qPrintable(result->text()));
+    QVERIFY(result->text().contains(QStringLiteral("Наибольшая высота штабеля")));
+    // Both figures were stored: the grade in the catalogue, the factor in the program folder.
+    QVERIFY(*findBoardGrade(loadBoardGrades(*f.form->FConnection), u"Т23")->ectKnPerM == 4.4);
+    QCOMPARE(*loadStrengthFactors(strengthFactorsPath()).storageUnstated, 1.85);
+    // A lower stack holds.
+    panel->findChild<QDoubleSpinBox*>(QStringLiteral("FStrengthStackHeight"))->setValue(1500);
+    QVERIFY2(result->text().contains(QStringLiteral("Выдерживает")), qPrintable(result->text()));
+}
+
+void TestLoadWindow::palletViewLaysOutAndExports() {
+    BrowserFixture f;
+    f.clickRow(f.rowOf(QStringLiteral("▦ ГОСТ 1111-2000")));
+    for (int r = 0; r < f.form->FGrid->model()->rowCount(); ++r)
+        if (f.form->FGrid->model()->index(r, 1).data().toString() == QStringLiteral("10"))
+            f.form->FGrid->setCurrentIndex(f.form->FGrid->model()->index(r, 1));
+    QTest::mouseClick(f.form->findChild<QPushButton*>(QStringLiteral("BPallet")), Qt::LeftButton);
+    auto* view = f.form->findChild<PalletView*>(QStringLiteral("FPalletView"));
+    QVERIFY(view && view->isVisible());
+    auto* summary = view->findChild<QLabel*>(QStringLiteral("FPalletSummary"));
+    // Box 10: 400 × 300 × 200 inside, 406 × 306 × 212 outside in B board; 1 200 × 800: six per
+    // layer ((1 800 − 150) / 212 → 7 layers).
+    QVERIFY2(summary->text().contains(QStringLiteral("406 × 306 × 212")),
+             qPrintable(summary->text()));
+    QCOMPARE(int(view->drawing().plan.layer.boxes.size()), 6);
+    QCOMPARE(view->drawing().plan.layers, 7);
+    QVERIFY(summary->text().contains(QStringLiteral("Ящиков в слое: 6")));
+    // The 1 200 × 1 000 pallet takes more.
+    auto* size = view->findChild<QComboBox*>(QStringLiteral("FPalletSize"));
+    size->setCurrentIndex(1);
+    QVERIFY(view->drawing().plan.layer.boxes.size() > 6);
+    // The drawings paint without a fault.
+    QVERIFY(!view->findChild<QWidget*>(QStringLiteral("FPalletTop"))->grab().isNull());
+    QVERIFY(!view->findChild<QWidget*>(QStringLiteral("FPalletSide"))->grab().isNull());
+
+    // Export the layer; an independent reader takes each file.
+    QString target;
+    Dialogs::hooks().saveFileName = [&](const QString&, const QString&) { return target; };
+    target = f.folder.file(QStringLiteral("layer.svg"));
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("BPalletSvg")), Qt::LeftButton);
+    int code = 0;
+    const QString png = f.folder.file(QStringLiteral("layer.png"));
+    const QString svgOut =
+        runTool(QStringLiteral("rsvg-convert"), {target, QStringLiteral("-o"), png}, &code);
+    QVERIFY2(code == 0, qPrintable(svgOut));
+    QVERIFY(QFileInfo(png).size() > 0);
+    QVERIFY(readAll(target).contains("Раскладка слоя на паллете"));
+    target = f.folder.file(QStringLiteral("layer.pdf"));
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("BPalletPdf")), Qt::LeftButton);
+    const QString info = runTool(QStringLiteral("pdfinfo"), {target}, &code);
+    QVERIFY2(code == 0, qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
+    // A cancelled save writes nothing; a folder that does not exist is an error, not a file.
+    target.clear();
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("BPalletSvg")), Qt::LeftButton);
+    target = f.folder.file(QStringLiteral("missing/layer.svg"));
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("BPalletSvg")), Qt::LeftButton);
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(!f.messages.isEmpty() &&
+            f.messages.last().contains(QStringLiteral("Не удалось записать")));
+}
+
+QTEST_MAIN(TestLoadWindow)
+#include "tst_load_window.moc"

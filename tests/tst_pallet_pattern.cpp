@@ -1,0 +1,235 @@
+#include "load/pallet_pattern.h"
+#include "load/pallet_plan.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace {
+// Every box inside the rectangle and no two overlapping: checked pair by pair, independently of
+// how the search builds its layer. Sizes are compared to 0.001 mm.
+QString layerFault(const std::vector<Placement>& boxes, double length, double width,
+                   double boxLength, double boxWidth, double margin = 0) {
+    constexpr double eps = 1e-3;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const Placement& p = boxes[i];
+        const bool upright = qAbs(p.length - boxLength) < eps && qAbs(p.width - boxWidth) < eps;
+        const bool turned = qAbs(p.length - boxWidth) < eps && qAbs(p.width - boxLength) < eps;
+        if (!upright && !turned)
+            return QStringLiteral("box %1 has sizes %2 × %3").arg(i).arg(p.length).arg(p.width);
+        if (p.x < -margin - eps || p.y < -margin - eps || p.x + p.length > length + margin + eps ||
+            p.y + p.width > width + margin + eps)
+            return QStringLiteral("box %1 at %2, %3 leaves the pallet").arg(i).arg(p.x).arg(p.y);
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            const Placement& q = boxes[j];
+            const bool apart = p.x + p.length <= q.x + eps || q.x + q.length <= p.x + eps ||
+                               p.y + p.width <= q.y + eps || q.y + q.width <= p.y + eps;
+            if (!apart)
+                return QStringLiteral("boxes %1 and %2 overlap").arg(i).arg(j);
+        }
+    }
+    return {};
+}
+} // namespace
+
+class TestPalletPattern : public QObject {
+    Q_OBJECT
+private slots:
+    void handWorked_data();
+    void handWorked();
+    void randomFootprintsStayValidAndBounded();
+    void turnedLayerStaysOnThePallet();
+    void boxLargerThanPalletGivesNothing();
+    void planCountsLayersUnderHeightAndMass();
+    void overhangWidensTheDeck();
+    void requestErrorsNameTheFigure_data();
+    void requestErrorsNameTheFigure();
+    void palletSizeTexts_data();
+    void palletSizeTexts();
+};
+
+void TestPalletPattern::handWorked_data() {
+    QTest::addColumn<double>("L");
+    QTest::addColumn<double>("W");
+    QTest::addColumn<double>("l");
+    QTest::addColumn<double>("w");
+    QTest::addColumn<int>("block");
+    QTest::addColumn<int>("full");
+    QTest::addColumn<int>("bound");
+    // 400 × 300 on 1200 × 800: turned, four along the length and two across: 8 = 960 000 / 120 000.
+    QTest::newRow("400x300 on 1200x800") << 1200.0 << 800.0 << 400.0 << 300.0 << 8 << 8 << 8;
+    // The 600 × 400 module: two by two on the euro pallet.
+    QTest::newRow("600x400 on 1200x800") << 1200.0 << 800.0 << 600.0 << 400.0 << 4 << 4 << 4;
+    // On 1200 × 1000 blocks give 4 and leave a 1200 × 200 strip; three turned boxes on a
+    // 1200 × 600 strip and two upright ones on the 1200 × 400 rest give 5.
+    QTest::newRow("600x400 on 1200x1000") << 1200.0 << 1000.0 << 600.0 << 400.0 << 4 << 5 << 5;
+    QTest::newRow("300x200 on 1200x800") << 1200.0 << 800.0 << 300.0 << 200.0 << 16 << 16 << 16;
+    // A square box: both orientations alike; 3 × 2 with a 200 mm strip left.
+    QTest::newRow("350x350 on 1200x800") << 1200.0 << 800.0 << 350.0 << 350.0 << 6 << 6 << 7;
+    // 500 × 300: blocks give 4 either way; four turned boxes on a 1200 × 500 strip and two
+    // upright ones on the 1200 × 300 rest give 6, the bound.
+    QTest::newRow("500x300 on 1200x800") << 1200.0 << 800.0 << 500.0 << 300.0 << 4 << 6 << 6;
+}
+
+void TestPalletPattern::handWorked() {
+    QFETCH(double, L);
+    QFETCH(double, W);
+    QFETCH(double, l);
+    QFETCH(double, w);
+    QFETCH(int, block);
+    QFETCH(int, full);
+    QFETCH(int, bound);
+    const LayerPattern blocks = blockPattern(L, W, l, w);
+    const LayerPattern best = bestLayerPattern(L, W, l, w);
+    QCOMPARE(int(blocks.boxes.size()), block);
+    QCOMPARE(int(best.boxes.size()), full);
+    QCOMPARE(areaBound(L, W, l, w), bound);
+    QCOMPARE(layerFault(blocks.boxes, L, W, l, w), QString());
+    QCOMPARE(layerFault(best.boxes, L, W, l, w), QString());
+    // The same answer whichever side of the box is named first.
+    QCOMPARE(int(bestLayerPattern(L, W, w, l).boxes.size()), full);
+}
+
+void TestPalletPattern::randomFootprintsStayValidAndBounded() {
+    QRandomGenerator random(20240517);
+    int beatBlocks = 0, fiveBlocks = 0;
+    for (int i = 0; i < 150; ++i) {
+        const double l = 150 + random.bounded(4501) / 10.0; // 150.0 … 600.0 mm
+        const double w = 150 + random.bounded(4501) / 10.0;
+        const double L = 1200, W = i % 2 ? 800 : 1000;
+        const LayerPattern best = bestLayerPattern(L, W, l, w);
+        const int blocks = int(blockPattern(L, W, l, w).boxes.size());
+        const int count = int(best.boxes.size());
+        const QString what = QStringLiteral("%1 × %2 on %3 × %4").arg(l).arg(w).arg(L).arg(W);
+        QVERIFY2(count <= rasterAreaBound(L, W, l, w), qPrintable(what));
+        QVERIFY2(rasterAreaBound(L, W, l, w) <= areaBound(L, W, l, w), qPrintable(what));
+        QVERIFY2(count >= blocks, qPrintable(what));
+        QVERIFY2(layerFault(best.boxes, L, W, l, w).isEmpty(),
+                 qPrintable(what + ": " + layerFault(best.boxes, L, W, l, w)));
+        beatBlocks += count > blocks;
+        fiveBlocks += best.method == QStringLiteral("пятиблочная");
+    }
+    // Some footprints need more than blocks, and some a non-guillotine pattern.
+    QVERIFY(beatBlocks > 0);
+    QVERIFY(fiveBlocks > 0);
+}
+
+void TestPalletPattern::turnedLayerStaysOnThePallet() {
+    const LayerPattern best = bestLayerPattern(1200, 1000, 600, 400);
+    const std::vector<Placement> turned = turnedLayer(best.boxes, 1200, 1000);
+    QCOMPARE(turned.size(), best.boxes.size());
+    QCOMPARE(layerFault(turned, 1200, 1000, 600, 400), QString());
+    // The first box's corner goes to the opposite corner.
+    QCOMPARE(turned[0].x, 1200 - best.boxes[0].x - best.boxes[0].length);
+    QCOMPARE(turned[0].y, 1000 - best.boxes[0].y - best.boxes[0].width);
+}
+
+void TestPalletPattern::boxLargerThanPalletGivesNothing() {
+    QVERIFY(bestLayerPattern(1200, 800, 1300, 900).boxes.empty());
+    QVERIFY(blockPattern(1200, 800, 1300, 900).boxes.empty());
+    QCOMPARE(areaBound(1200, 800, 1300, 900), 0);
+    // One side fits only across: a 900 × 700 box lies once.
+    QCOMPARE(int(bestLayerPattern(1200, 800, 900, 700).boxes.size()), 1);
+}
+
+void TestPalletPattern::planCountsLayersUnderHeightAndMass() {
+    PalletRequest r;
+    r.boxLength = 400;
+    r.boxWidth = 300;
+    r.boxHeight = 250;
+    // (1800 − 150) / 250 = 6.6: six layers of 8.
+    PalletPlan plan = planPallet(r);
+    QCOMPARE(plan.layer.boxes.size(), std::size_t(8));
+    QCOMPARE(plan.layersByHeight, 6);
+    QCOMPARE(plan.layers, 6);
+    QCOMPARE(plan.boxesPerPallet, 48);
+    QCOMPARE(plan.loadHeightMm, 150 + 6 * 250.0);
+    QCOMPARE(plan.areaUsePercent, 100.0);
+    QVERIFY(!plan.totalMassKg);
+    // 12 kg a box, at most 400 kg: 400 / (12 × 8) = 4.17, so four layers.
+    r.boxMassKg = 12;
+    r.maxLoadKg = 400;
+    plan = planPallet(r);
+    QCOMPARE(plan.layers, 4);
+    QVERIFY(plan.limitedByMass);
+    QCOMPARE(plan.boxesPerPallet, 32);
+    QCOMPARE(*plan.totalMassKg, 384.0);
+}
+
+void TestPalletPattern::overhangWidensTheDeck() {
+    PalletRequest r;
+    r.boxLength = 410;
+    r.boxWidth = 270;
+    r.boxHeight = 200;
+    const std::size_t flush = planPallet(r).layer.boxes.size(); // 410 does not go three times
+    QVERIFY(flush < 9);
+    r.overhangMm = 20; // 1240 × 840 deck: 3 × 3 = 9 fit along 1240 and across 840
+    const PalletPlan plan = planPallet(r);
+    QCOMPARE(plan.layer.boxes.size(), std::size_t(9));
+    QCOMPARE(layerFault(plan.layer.boxes, 1200, 800, 410, 270, 20), QString());
+    QVERIFY(plan.areaUsePercent > 100);
+}
+
+void TestPalletPattern::requestErrorsNameTheFigure_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("pallet") << "palletLength"
+                            << "размеры паллеты";
+    QTest::newRow("box") << "boxHeight"
+                         << "размеры ящика";
+    QTest::newRow("height") << "maxHeightMm"
+                            << "высота груза";
+    QTest::newRow("overhang") << "overhangMm"
+                              << "свес";
+    QTest::newRow("mass") << "boxMassKg"
+                          << "масса ящика";
+}
+
+void TestPalletPattern::requestErrorsNameTheFigure() {
+    QFETCH(QString, field);
+    QFETCH(QString, error);
+    PalletRequest r;
+    r.boxLength = 400;
+    r.boxWidth = 300;
+    r.boxHeight = 250;
+    QCOMPARE(palletRequestError(r), QString());
+    if (field == "palletLength")
+        r.palletLength = 0;
+    else if (field == "boxHeight")
+        r.boxHeight = -1;
+    else if (field == "maxHeightMm")
+        r.maxHeightMm = 100; // below the pallet
+    else if (field == "overhangMm")
+        r.overhangMm = -5;
+    else
+        r.boxMassKg = -2;
+    QVERIFY2(palletRequestError(r).contains(error), qPrintable(palletRequestError(r)));
+}
+
+void TestPalletPattern::palletSizeTexts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("length");
+    QTest::addColumn<double>("width");
+    QTest::newRow("x") << "1200x800" << true << 1200.0 << 800.0;
+    QTest::newRow("times") << "1200 × 1000" << true << 1200.0 << 1000.0;
+    QTest::newRow("decimal comma") << "1140,5x1140" << true << 1140.5 << 1140.0;
+    QTest::newRow("one size") << "1200" << false << 0.0 << 0.0;
+    QTest::newRow("zero") << "0x800" << false << 0.0 << 0.0;
+    QTest::newRow("words") << "euro" << false << 0.0 << 0.0;
+}
+
+void TestPalletPattern::palletSizeTexts() {
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    double l = 0, w = 0;
+    QCOMPARE(parsePalletSize(text, l, w), ok);
+    if (ok) {
+        QFETCH(double, length);
+        QFETCH(double, width);
+        QCOMPARE(l, length);
+        QCOMPARE(w, width);
+    }
+}
+
+QTEST_APPLESS_MAIN(TestPalletPattern)
+#include "tst_pallet_pattern.moc"
