@@ -207,64 +207,66 @@ void TestPickerOutput::longOutputName() {
     QVERIFY2(f.messages.isEmpty(), qPrintable(f.messages.value(0)));
     QCOMPARE(readAll(path).size(), 858);
     QCOMPARE(filesIn(out.path()), QStringList{name});
-    void TestPickerOutput::enterPicksAndEscCancels() {
-        QTemporaryDir out;
-        const QString path = out.filePath("answer.json");
-        {
-            BrowserFixture f({"--select-box-json=" + path});
-            chooseBox5(f);
-            QTest::keyClick(f.form->FGrid, Qt::Key_Return);
-            QCOMPARE(readAll(path).size(), 858); // Enter on a row: as a double click
-            QVERIFY(!f.form->isVisible());
-            QCOMPARE(f.form->ExitStatus(), 0);
-        }
-        QFile::remove(path);
-        for (const char* focused : {"FGrid", "FSearch", "FList"}) {
-            BrowserFixture f({"--select-box-json=" + path});
-            chooseBox5(f);
-            QTest::keyClick(f.form->findChild<QWidget*>(focused), Qt::Key_Escape);
-            QVERIFY2(!f.form->isVisible(), focused); // Esc: closed without a pick
-            QVERIFY(!QFile::exists(path));
-            QCOMPARE(f.form->ExitStatus(), 1);
-        }
-        // Outside picker mode neither key does anything of the kind.
-        BrowserFixture f;
-        f.clickRow(2);
+}
+
+void TestPickerOutput::enterPicksAndEscCancels() {
+    QTemporaryDir out;
+    const QString path = out.filePath("answer.json");
+    {
+        BrowserFixture f({"--select-box-json=" + path});
+        chooseBox5(f);
         QTest::keyClick(f.form->FGrid, Qt::Key_Return);
-        QTest::keyClick(f.form->FGrid, Qt::Key_Escape);
-        QVERIFY(f.form->isVisible());
+        QCOMPARE(readAll(path).size(), 858); // Enter on a row: as a double click
+        QVERIFY(!f.form->isVisible());
         QCOMPARE(f.form->ExitStatus(), 0);
     }
+    QFile::remove(path);
+    for (const char* focused : {"FGrid", "FSearch", "FList"}) {
+        BrowserFixture f({"--select-box-json=" + path});
+        chooseBox5(f);
+        QTest::keyClick(f.form->findChild<QWidget*>(focused), Qt::Key_Escape);
+        QVERIFY2(!f.form->isVisible(), focused); // Esc: closed without a pick
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(f.form->ExitStatus(), 1);
+    }
+    // Outside picker mode neither key does anything of the kind.
+    BrowserFixture f;
+    f.clickRow(2);
+    QTest::keyClick(f.form->FGrid, Qt::Key_Return);
+    QTest::keyClick(f.form->FGrid, Qt::Key_Escape);
+    QVERIFY(f.form->isVisible());
+    QCOMPARE(f.form->ExitStatus(), 0);
+}
 
-    void TestPickerOutput::exitStatusSaysWhetherABoxWasWritten() {
-        QTemporaryDir out;
-        const QString path = out.filePath("answer.json");
-        QFile earlier(path);
-        QVERIFY(earlier.open(QIODevice::WriteOnly));
-        earlier.write("from an earlier pick");
-        earlier.close();
-        {
-            BrowserFixture f({"--select-box-json", path});
-            chooseBox5(f);
-            QCOMPARE(f.form->ExitStatus(), 1); // nothing written yet
-            f.form->close();                   // the title-bar button
-            QCOMPARE(f.form->ExitStatus(), 1);
-            QCOMPARE(readAll(path), QByteArray("from an earlier pick")); // not touched
-        }
-        {
-            // A failed write is no pick either.
-            BrowserFixture f({"--select-box-json", out.path()});
-            chooseBox5(f);
-            QTest::mouseClick(f.form->BSelectBox, Qt::LeftButton);
-            QCOMPARE(f.messages.size(), 1);
-            QCOMPARE(f.form->ExitStatus(), 1);
-        }
+void TestPickerOutput::exitStatusSaysWhetherABoxWasWritten() {
+    QTemporaryDir out;
+    const QString path = out.filePath("answer.json");
+    QFile earlier(path);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("from an earlier pick");
+    earlier.close();
+    {
         BrowserFixture f({"--select-box-json", path});
         chooseBox5(f);
-        QTest::mouseClick(f.form->BSelectBox, Qt::LeftButton);
-        QCOMPARE(f.form->ExitStatus(), 0);
-        QCOMPARE(readAll(path).size(), 858);
+        QCOMPARE(f.form->ExitStatus(), 1); // nothing written yet
+        f.form->close();                   // the title-bar button
+        QCOMPARE(f.form->ExitStatus(), 1);
+        QCOMPARE(readAll(path), QByteArray("from an earlier pick")); // not touched
     }
+    {
+        // A failed write is no pick either.
+        BrowserFixture f({"--select-box-json", out.path()});
+        chooseBox5(f);
+        QTest::mouseClick(f.form->BSelectBox, Qt::LeftButton);
+        QCOMPARE(f.messages.size(), 1);
+        QCOMPARE(f.form->ExitStatus(), 1);
+    }
+    BrowserFixture f({"--select-box-json", path});
+    chooseBox5(f);
+    QTest::mouseClick(f.form->BSelectBox, Qt::LeftButton);
+    QCOMPARE(f.form->ExitStatus(), 0);
+    QCOMPARE(readAll(path).size(), 858);
+}
 
-    QTEST_MAIN(TestPickerOutput)
+QTEST_MAIN(TestPickerOutput)
 #include "tst_picker_output.moc"
