@@ -2,6 +2,7 @@
 #include "base/command_line.h"
 #include "browser_fixture.h"
 #include "handoff/integrations.h"
+#include "write_faults.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -59,6 +60,8 @@ private slots:
     void settingsAndDefaults();
     void toolReceivesTheBox();
     void visibility();
+    void failedWriteStartsNoTool_data();
+    void failedWriteStartsNoTool();
 };
 
 void TestIntegrations::parameters_data() {
@@ -192,6 +195,60 @@ void TestIntegrations::visibility() {
 
     BrowserFixture picker({"--select-box-json=x.json"}, kToolSeed);
     QVERIFY(picker.form->FIntegrationButtons.isEmpty());
+}
+
+void TestIntegrations::failedWriteStartsNoTool_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("full file system") << "tmpfs";
+    QTest::newRow("write beyond the file-size limit") << "limit";
+}
+
+// A full disk under data/: the earlier selected-box.json stays, the error box says why, and the
+// tool is not started with a file that does not hold the box.
+void TestIntegrations::failedWriteStartsNoTool() {
+    QFETCH(QString, fault);
+    BrowserFixture f({}, kToolSeed);
+    const QString tool = installFakeTool(f.folder);
+    f.folder.write("integrations.ini", ("[Tiverno]\nPath=" + tool + "\n").toUtf8());
+    // The catalogue lives outside data/, which the small file system covers.
+    f.folder.write("settings.ini", "[Database]\nFile=catalogue/Veltara.db\n");
+    f.form.reset();
+    f.form = std::make_unique<TStandardsMainForm>(nullptr, QStringList{});
+    std::unique_ptr<SmallTmpfs> disk;
+    if (fault == "tmpfs") {
+        disk = std::make_unique<SmallTmpfs>(f.folder.file("data"));
+        if (!disk->isMounted())
+            QSKIP(qPrintable(disk->reason()));
+    }
+    const QString json = f.folder.file("data/selected-box.json");
+    f.folder.write("data/selected-box.json", "earlier");
+    QStringList started;
+    Dialogs::hooks().startDetached = [&](const QString& program, const QStringList&,
+                                         const QString&) {
+        started << program;
+        return true;
+    };
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (fault == "limit")
+            limit = std::make_unique<FileSizeLimit>(100);
+        else
+            QVERIFY(disk->fill());
+        QTest::mouseClick(f.form->FIntegrationButtons[0], Qt::LeftButton);
+    }
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY2(f.messages[0].startsWith("error: " + json + ": "), qPrintable(f.messages[0]));
+    QVERIFY(started.isEmpty());
+    QCOMPARE(readAll(json), QByteArray("earlier"));
+    QStringList left = filesIn(f.folder.file("data"));
+    left.removeAll(".filler");
+    QVERIFY2(!left.join(u' ').contains(".vt"), qPrintable(left.join(u' ')));
+
+    if (disk)
+        disk->unfill();
+    QTest::mouseClick(f.form->FIntegrationButtons[0], Qt::LeftButton);
+    QCOMPARE(started, QStringList{tool});
+    QCOMPARE(readAll(json), f.form->SelectedJson());
 }
 
 QTEST_MAIN(TestIntegrations)

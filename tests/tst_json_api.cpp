@@ -349,7 +349,7 @@ void TestJsonApi::takenPortFails() {
     tcp::acceptor other(io, tcp::endpoint(net::ip::address_v4::loopback(), 0));
     const quint16 otherPort = other.local_endpoint().port();
     for (const quint16 taken : {port(), otherPort}) {
-        JsonApiServer second([] { return QByteArray("{}"); }, kHealth);
+        JsonApiServer second([] { return kEmptySelectedJson; }, kHealth);
         try {
             second.start(taken);
             QFAIL("start() on a taken port succeeded");

@@ -1,6 +1,7 @@
 // Picker mode: the chosen box is written to the caller's file and the program closes.
 #include "browser_fixture.h"
 #include "db/db_query.h"
+#include "write_faults.h"
 
 #include <QFile>
 #include <QLabel>
@@ -17,6 +18,10 @@ private slots:
     void failureKeepsTheWindowOpen_data();
     void failureKeepsTheWindowOpen();
     void emptyGridWritesNothing();
+    void failedWriteKeepsTheEarlierFile_data();
+    void failedWriteKeepsTheEarlierFile();
+    void longOutputName_data();
+    void longOutputName();
     void enterPicksAndEscCancels();
     void exitStatusSaysWhetherABoxWasWritten();
 
@@ -127,6 +132,81 @@ void TestPickerOutput::emptyGridWritesNothing() {
     doubleClick(f.form->FGrid->viewport(), QPoint(20, 10));
     QVERIFY(!QFile::exists(path));
     QVERIFY(f.form->isVisible());
+}
+
+void TestPickerOutput::failedWriteKeepsTheEarlierFile_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("full file system") << "tmpfs";
+    QTest::newRow("write beyond the file-size limit") << "limit";
+}
+
+// A full disk: the caller's earlier file stays as it was, no temporary file is left, the error box
+// says why, and the window stays open until the pick goes through.
+void TestPickerOutput::failedWriteKeepsTheEarlierFile() {
+    QFETCH(QString, fault);
+    QTemporaryDir out;
+    std::unique_ptr<SmallTmpfs> disk;
+    QString folder = out.path();
+    if (fault == "tmpfs") {
+        disk = std::make_unique<SmallTmpfs>();
+        if (!disk->isMounted())
+            QSKIP(qPrintable(disk->reason()));
+        folder = disk->path();
+    }
+    const QString path = folder + "/answer.json";
+    {
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+    }
+    BrowserFixture f({"--select-box-json=" + path});
+    chooseBox5(f);
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (fault == "limit")
+            limit = std::make_unique<FileSizeLimit>(100);
+        else
+            QVERIFY(disk->fill());
+        QTest::mouseClick(f.form->BSelectBox, Qt::LeftButton);
+    }
+    QCOMPARE(f.messages.size(), 1);
+    const QStringList lines = f.messages[0].split("\r\n");
+    QCOMPARE(lines[0], QStringLiteral("error: Не удалось передать выбранный ящик:"));
+    QVERIFY2(lines.size() == 2 && lines[1].startsWith(path + ": "), qPrintable(f.messages[0]));
+    QCOMPARE(readAll(path), QByteArray("earlier"));
+    QStringList left = filesIn(folder);
+    left.removeAll(".filler");
+    QCOMPARE(left, QStringList{"answer.json"});
+    QVERIFY(f.form->isVisible());
+
+    if (disk)
+        disk->unfill();
+    QTest::mouseClick(f.form->BSelectBox, Qt::LeftButton);
+    QCOMPARE(readAll(path), f.form->SelectedJson());
+    QVERIFY(!f.form->isVisible());
+}
+
+void TestPickerOutput::longOutputName_data() {
+    QTest::addColumn<int>("length");
+    QTest::newRow("249 characters") << 249;
+    QTest::newRow("255 characters") << 255;
+}
+
+// The longest names a file system allows are replaced like any other.
+void TestPickerOutput::longOutputName() {
+    QFETCH(int, length);
+    QTemporaryDir out;
+    const QString name = QString(length - 5, u'b') + ".json";
+    const QString path = out.filePath(name);
+    QFile earlier(path);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.close();
+    BrowserFixture f({"--select-box-json=" + path});
+    chooseBox5(f);
+    QTest::mouseClick(f.form->BSelectBox, Qt::LeftButton);
+    QVERIFY2(f.messages.isEmpty(), qPrintable(f.messages.value(0)));
+    QCOMPARE(readAll(path).size(), 858);
+    QCOMPARE(filesIn(out.path()), QStringList{name});
 }
 
 void TestPickerOutput::enterPicksAndEscCancels() {

@@ -5,6 +5,8 @@
 //
 // Build and run: cmake --build build --target splash_picture && build/splash_picture
 // resources/splash.png
+#include "box_picture.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
@@ -16,21 +18,9 @@
 #include <cstdio>
 
 namespace {
-const QColor kKraft(214, 168, 110);
-const QColor kKraftDark(176, 128, 74);
-const QColor kKraftLight(232, 194, 140);
-const QColor kInk(64, 40, 18);
+using BoxPicture::kInk;
+using BoxPicture::kKraft;
 const QColor kWhite(246, 244, 236);
-
-// Isometric projection of a point of the box (x along the length, y along the width, z up).
-QPointF iso(QPointF origin, double x, double y, double z) {
-    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
-    return origin + QPointF((x - y) * c, (x + y) * s - z);
-}
-
-QPolygonF quad(QPointF a, QPointF b, QPointF c, QPointF d) {
-    return QPolygonF({a, b, c, d});
-}
 
 void drawDimension(QPainter& p, QPointF from, QPointF to, const QString& text, bool vertical) {
     p.save();
@@ -101,86 +91,6 @@ void drawBlank(QPainter& p, QPointF topLeft, double L, double W, double H) {
     drawDimension(p, topLeft + QPointF(-28, flap), topLeft + QPointF(-28, flap + H), "H", true);
 }
 
-// The closed box, with a cut-away corner showing the fluting between the two liners.
-void drawBox(QPainter& p, QPointF origin, double L, double W, double H) {
-    const auto P = [&](double x, double y, double z) { return iso(origin, x, y, z); };
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-
-    // Shadow on the floor.
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 70));
-    p.drawPolygon(quad(P(0, 0, 0) + QPointF(24, 12), P(L, 0, 0) + QPointF(24, 12),
-                       P(L, W, 0) + QPointF(24, 12), P(0, W, 0) + QPointF(24, 12)));
-
-    const QPolygonF front = quad(P(0, W, 0), P(L, W, 0), P(L, W, H), P(0, W, H));
-    const QPolygonF side = quad(P(L, 0, 0), P(L, W, 0), P(L, W, H), P(L, 0, H));
-    const QPolygonF top = quad(P(0, 0, H), P(L, 0, H), P(L, W, H), P(0, W, H));
-    p.setPen(QPen(kInk, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(kKraft);
-    p.drawPolygon(front);
-    p.setBrush(kKraftDark);
-    p.drawPolygon(side);
-    p.setBrush(kKraftLight);
-    p.drawPolygon(top);
-
-    // The seam where the outer flaps meet, and the tape over it.
-    const double tape = 34;
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(196, 150, 92));
-    p.drawPolygon(quad(P(0, W / 2 - tape / 2, H), P(L, W / 2 - tape / 2, H),
-                       P(L, W / 2 + tape / 2, H), P(0, W / 2 + tape / 2, H)));
-    p.setBrush(QColor(160, 114, 62));
-    p.drawPolygon(quad(P(L, W / 2 - tape / 2, H), P(L, W / 2 + tape / 2, H),
-                       P(L, W / 2 + tape / 2, H - 46), P(L, W / 2 - tape / 2, H - 46)));
-    p.setPen(QPen(kInk, 2));
-    p.drawLine(P(0, W / 2, H), P(L, W / 2, H));
-
-    // Corrugated edge along the front top: two liners and the flute wave between them.
-    const double t = 14;
-    const QPointF a = P(0, W, H), b = P(L, W, H);
-    const QPointF down(0, t);
-    QPainterPath wave;
-    const int waves = 26;
-    for (int i = 0; i <= waves * 8; ++i) {
-        const double f = double(i) / (waves * 8);
-        const QPointF base = a + (b - a) * f;
-        const QPointF pt = base + down * (0.5 + 0.42 * std::sin(f * waves * 2 * M_PI));
-        if (i == 0)
-            wave.moveTo(pt);
-        else
-            wave.lineTo(pt);
-    }
-    p.setBrush(QColor(236, 206, 160));
-    p.setPen(Qt::NoPen);
-    p.drawPolygon(quad(a, b, b + down, a + down));
-    p.setPen(QPen(kInk, 1.6));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(wave);
-    p.setPen(QPen(kInk, 2));
-    p.drawLine(a + down, b + down);
-
-    // The "this way up" handling mark printed on the front panel: two arrows over a bar.
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(92, 58, 26));
-    for (const double x : {L * 0.16, L * 0.30}) {
-        const double w = L * 0.09, z0 = H * 0.34, z1 = H * 0.66, head = H * 0.12;
-        QPolygonF arrow({P(x - w * 0.22, W, z0), P(x + w * 0.22, W, z0),
-                         P(x + w * 0.22, W, z1 - head), P(x + w * 0.5, W, z1 - head), P(x, W, z1),
-                         P(x - w * 0.5, W, z1 - head), P(x - w * 0.22, W, z1 - head)});
-        p.drawPolygon(arrow);
-    }
-    p.drawPolygon(quad(P(L * 0.10, W, H * 0.26), P(L * 0.36, W, H * 0.26), P(L * 0.36, W, H * 0.30),
-                       P(L * 0.10, W, H * 0.30)));
-
-    // Redraw the outlines so every edge is crisp.
-    p.setPen(QPen(kInk, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPolygon(front);
-    p.drawPolygon(side);
-    p.drawPolygon(top);
-    p.restore();
-}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -222,7 +132,7 @@ int main(int argc, char** argv) {
                QStringLiteral("Справочник ГОСТ · гофроящики · FEFCO 0201"));
 
     drawBlank(p, QPointF(150, 420), 210, 150, 190);
-    drawBox(p, QPointF(1310, 470), 300, 200, 230);
+    BoxPicture::drawBox(p, QPointF(1310, 470), 300, 200, 230);
     p.end();
 
     QImageWriter writer(QString::fromLocal8Bit(argv[1]), "png");

@@ -9,6 +9,7 @@
 #include "ui/main_form.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <cstdio>
@@ -49,11 +50,17 @@ int runVeltara(int argc, char** argv) {
     // No display name: Qt would add it to every caption ("Veltara — выбор ящика — Veltara").
     QApplication::setApplicationName(QStringLiteral("Veltara"));
     installRussianTranslations(app);
+    // The desktop entry's name lets a Wayland desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VELTARA_APP_ID));
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
     std::unique_ptr<TStandardsMainForm> form;
     try {
         form = startMainWindow(QApplication::arguments().mid(1));
     } catch (const std::exception& e) {
-        // The window could not be built (for example the program folder is not writable).
+        // The window could not be built (for example no folder for the start-up log can be made).
         const FailureText failure = describeFailure(e);
         std::fprintf(stderr, "Veltara: %s: %s\n", qPrintable(failure.kind),
                      qPrintable(failure.message));

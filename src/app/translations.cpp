@@ -9,7 +9,7 @@
 bool installRussianTranslations(QCoreApplication& app) {
     auto* translator = new QTranslator(&app);
     for (const QString& folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
-                                  programPath(QStringLiteral("translations"))}) {
+                                  resourcePath(QStringLiteral("translations"))}) {
         if (translator->load(QStringLiteral("qtbase_ru"), folder)) {
             QCoreApplication::installTranslator(translator);
             return true;

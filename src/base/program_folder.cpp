@@ -2,12 +2,22 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#ifndef VELTARA_SHARE_FROM_BIN
+#define VELTARA_SHARE_FROM_BIN "../share/veltara"
+#endif
 
 namespace {
 QString& overrideFolder() {
     static QString folder;
     return folder;
 }
+
+// The per-user folders are named in lower case, as other programs' are on Linux; on Windows both
+// lie under %LOCALAPPDATA%.
+const QString kUserFolderName = QStringLiteral("veltara");
 } // namespace
 
 QString programFolder() {
@@ -20,6 +30,48 @@ void setProgramFolderOverride(const QString& folder) {
     overrideFolder() = folder;
 }
 
-QString programPath(const QString& relative) {
+QString shareFolder() {
+    return QDir::cleanPath(QDir(programFolder()).filePath(QStringLiteral(VELTARA_SHARE_FROM_BIN)));
+}
+
+// Decided at every call rather than once: it is cheap, and a test may change the folder.
+FolderLayout folderLayout() {
+    if (QFileInfo::exists(QDir(shareFolder()).filePath(QStringLiteral("installed"))))
+        return FolderLayout::Installed;
+    return QFileInfo(programFolder()).isWritable() ? FolderLayout::Portable
+                                                   : FolderLayout::Installed;
+}
+
+QString resourcePath(const QString& relative) {
+    if (folderLayout() == FolderLayout::Installed) {
+        const QString shared = QDir(shareFolder()).filePath(relative);
+        if (QFileInfo::exists(shared))
+            return shared;
+    }
     return QDir(programFolder()).filePath(relative);
+}
+
+QString writableFolder() {
+    if (folderLayout() == FolderLayout::Portable)
+        return programFolder();
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(kUserFolderName);
+}
+
+QString writablePath(const QString& relative) {
+    return QDir(writableFolder()).filePath(relative);
+}
+
+QString userConfigFolder() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(kUserFolderName);
+}
+
+QString configPath(const QString& name) {
+    if (folderLayout() == FolderLayout::Installed) {
+        const QString own = QDir(userConfigFolder()).filePath(name);
+        if (QFileInfo::exists(own))
+            return own;
+    }
+    return QDir(programFolder()).filePath(name);
 }

@@ -2,10 +2,40 @@
 
 #include <QString>
 
-// The folder of the running executable. Every file of the program's own is found from here,
-// whatever the current directory is. Tests point it at a folder of their own.
+// Where the program's own files are.
+//
+// A program folder the program may write to (a portable install, the build folder) holds
+// everything, as it always has. An installed program (its folder is not writable, or the marker
+// file `installed` lies in its share folder) reads what it ships from the share folder
+// (<prefix>/share/veltara beside <prefix>/bin) and writes to the user's data folder; its settings
+// come from the user's configuration folder first. Every file of the program's own is found
+// through the three functions below, never by joining the program folder by hand.
+
+// The folder of the running executable. Tests point it at a folder of their own.
 QString programFolder();
 void setProgramFolderOverride(const QString& folder);
 
-// The program folder joined with a relative name written with forward slashes.
-QString programPath(const QString& relative);
+enum class FolderLayout { Portable, Installed };
+FolderLayout folderLayout();
+
+// The share folder of an installed program: <program folder>/../share/veltara.
+QString shareFolder();
+
+// A file the program ships and only reads (sql/schema.sqlite.sql, data/seed.json, data/seed.sql),
+// named relative to the program folder with forward slashes. Installed: the share folder's copy,
+// or the program folder's when the share folder has none.
+QString resourcePath(const QString& relative);
+
+// The folder everything the program writes goes under: the program folder, or installed the
+// user's data folder (~/.local/share/veltara on Linux). Not created here.
+QString writableFolder();
+// A file the program writes (startup.log, data/Veltara.db, data/pdfs/..., data/selected-box.json,
+// remembered window state): `relative` under writableFolder(); an absolute path is kept.
+QString writablePath(const QString& relative);
+
+// A configuration file the user may edit (settings.ini, integrations.ini). Installed: the user's
+// configuration folder's copy (~/.config/veltara on Linux) when it exists, else the program
+// folder's. Portable: the program folder's.
+QString configPath(const QString& name);
+// The user's configuration folder of an installed program.
+QString userConfigFolder();

@@ -66,5 +66,5 @@ AppSettings loadSettings(const QString& iniPath) {
 }
 
 AppSettings loadSettings() {
-    return loadSettings(programPath(QStringLiteral("settings.ini")));
+    return loadSettings(configPath(QStringLiteral("settings.ini")));
 }

@@ -2,10 +2,11 @@
 
 #include <QString>
 
-// settings.ini in the program folder. Every key with its default is listed once, in settings.cpp.
+// settings.ini, found by configPath (the program folder; installed, the user's configuration folder
+// first). Every key with its default is listed once, in settings.cpp.
 struct AppSettings {
     QString databaseDriver;           // "sqlite", "mssql" or "postgres"
-    QString databaseFile;             // SQLite file, relative to the program folder
+    QString databaseFile;             // SQLite file, relative to writableFolder()
     bool databaseFileNotUtf8 = false; // File= was written in bytes that are no UTF-8 text
     QString databaseServer;           // SQL Server instance
     QString odbcDriver;               // ODBC driver name

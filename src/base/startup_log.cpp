@@ -3,12 +3,14 @@
 #include "base/errors.h"
 #include "base/program_folder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace StartupLog {
 
 QString path() {
-    return programPath(QStringLiteral("startup.log"));
+    return writablePath(QStringLiteral("startup.log"));
 }
 
 namespace {
@@ -17,6 +19,8 @@ bool s_muted = false;
 void write(QIODevice::OpenMode mode, const QByteArray& prefix, const QString& line) {
     if (s_muted)
         return;
+    // An installed program's first start finds no data folder of the user's yet.
+    QDir().mkpath(QFileInfo(path()).absolutePath());
     QFile file(path());
     if (!file.open(mode))
         throw FileError(

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// startup.log in the program folder: the lines of the latest start, each a fixed text and CR LF.
+// startup.log (writablePath: the program folder, or installed the user's data folder): the lines
+// of the latest start, each a fixed text and CR LF.
 // The file is opened, written and closed for every line, so a start that dies midway still
 // leaves everything it got to.
 namespace StartupLog {

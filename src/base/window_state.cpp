@@ -1,12 +1,12 @@
 #include "base/window_state.h"
 
+#include "base/atomic_file.h"
 #include "base/errors.h"
 #include "base/program_folder.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 // The state file is tiny; anything larger is not ours.
@@ -19,7 +19,7 @@ int direction(const QJsonValue& v) {
 } // namespace
 
 QString windowStatePath() {
-    return programPath(QStringLiteral("window-state.json"));
+    return writablePath(QStringLiteral("window-state.json"));
 }
 
 WindowState readWindowState(const QString& path) {
@@ -63,9 +63,9 @@ void writeWindowState(const QString& path, const WindowState& state) {
         o.insert(QLatin1String("standardId"), state.standardId);
         o.insert(QLatin1String("standardCode"), state.standardCode);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(o).toJson()) < 0 ||
-        !file.commit())
-        throw FileError(QStringLiteral("Не удалось сохранить состояние окна в %1: %2")
-                            .arg(path, file.errorString()));
+    try {
+        writeFileAtomically(path, QJsonDocument(o).toJson());
+    } catch (const FileError& e) {
+        throw FileError(QStringLiteral("Не удалось сохранить состояние окна в ") + e.message());
+    }
 }

@@ -23,5 +23,5 @@ QString windowStatePath();
 // A missing, unreadable or damaged file gives the unknown state; values out of range are dropped.
 WindowState readWindowState(const QString& path);
 
-// Writes the whole file at once (QSaveFile); throws FileError when it cannot.
+// Writes the whole file at once (AtomicFile); throws FileError when it cannot.
 void writeWindowState(const QString& path, const WindowState& state);

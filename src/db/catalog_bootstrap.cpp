@@ -18,7 +18,7 @@ void connectSqlite(DbConnection& connection, const AppSettings& settings) {
                             .arg(QDir::toNativeSeparators(settings.path.isEmpty()
                                                               ? QStringLiteral("settings.ini")
                                                               : settings.path)));
-    const QString file = QDir(programFolder()).filePath(settings.databaseFile);
+    const QString file = writablePath(settings.databaseFile);
     QDir().mkpath(QFileInfo(file).absolutePath());
     // A file of another program is refused before anything is written to it.
     requireSqliteCatalogFile(file);
@@ -61,7 +61,7 @@ void connectCatalog(DbConnection& connection, const AppSettings& settings) {
 
 void runSchemaScript(DbConnection& connection, const SqlDialect& dialect) {
     const QString name = dialect.schemaScriptName();
-    QFile file(programPath(name));
+    QFile file(resourcePath(name));
     if (!file.exists())
         throw Exception(QStringLiteral("Не найден ") + QString(name).replace(u'/', u'\\'));
     if (!file.open(QIODevice::ReadOnly))

@@ -6,7 +6,7 @@
 struct AppSettings;
 
 // Opens the catalogue that settings.ini names: SQLite opens (and creates) its file under the
-// program folder, refusing a file of another program; SQL Server connects to master, creates the
+// writable folder, refusing a file of another program; SQL Server connects to master, creates the
 // database Veltara when the server lacks it, and reconnects to it; PostgreSQL connects to the
 // database of the settings, which its administrator has made.
 void connectCatalog(DbConnection& connection, const AppSettings& settings);
@@ -14,6 +14,6 @@ void connectCatalog(DbConnection& connection, const AppSettings& settings);
 // The PostgreSQL connection parameters of the settings.
 PostgresParams postgresParams(const AppSettings& settings);
 
-// Runs the backend's schema script from the program folder batch by batch (GO lines separate
+// Runs the backend's schema script (a resourcePath) batch by batch (GO lines separate
 // batches). Each batch takes effect as it runs; a rejected batch stops the script.
 void runSchemaScript(DbConnection& connection, const SqlDialect& dialect);

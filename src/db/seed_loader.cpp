@@ -188,13 +188,13 @@ void ensureSeedData(DbConnection& connection, const SqlDialect& dialect) {
     dialect.lockForSeed(connection);
     if (connection.execSqlScalar(dialect.countStandards()).toInt() > 0)
         return;
-    const QString seedSql = programPath(QStringLiteral("data/seed.sql"));
+    const QString seedSql = resourcePath(QStringLiteral("data/seed.sql"));
     if (QFile::exists(seedSql)) {
         const int count = insertSeedSql(connection, seedSql);
         transaction.commit();
         StartupLog::append(QStringLiteral("SQL-загрузка выполнена: %1 команд").arg(count));
         return;
     }
-    insertSeedJsonFile(connection, dialect, programPath(QStringLiteral("data/seed.json")));
+    insertSeedJsonFile(connection, dialect, resourcePath(QStringLiteral("data/seed.json")));
     transaction.commit();
 }

@@ -15,7 +15,7 @@ public:
     explicit SqlDialect(DbBackend backend) : m_backend(backend) {}
     DbBackend backend() const { return m_backend; }
 
-    QString schemaScriptName() const; // relative to the program folder
+    QString schemaScriptName() const; // a resourcePath name
     QString databaseExists() const;   // SQL Server only
     QString createDatabase() const;   // SQL Server only
     QString countStandards() const;

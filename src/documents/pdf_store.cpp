@@ -1,12 +1,12 @@
 #include "documents/pdf_store.h"
 
+#include "base/atomic_file.h"
 #include "base/errors.h"
 #include "base/program_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 QString storedPdfPath(int standardId) {
     return QStringLiteral("data/pdfs/standard-%1.pdf").arg(standardId);
@@ -17,7 +17,7 @@ QString resolveStoredPdfPath(const QString& stored) {
     path.replace(u'\\', u'/');
     if (QDir::isAbsolutePath(path))
         return QDir::cleanPath(path);
-    return QDir::cleanPath(programPath(path));
+    return QDir::cleanPath(writablePath(path));
 }
 
 void copyPdfIntoStore(const QString& source, int standardId) {
@@ -30,23 +30,17 @@ void copyPdfIntoStore(const QString& source, int standardId) {
     if (!in.open(QIODevice::ReadOnly))
         throw FileError(
             QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(source), in.errorString()));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        throw FileError(
-            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), out.errorString()));
+    AtomicFile out(target);
+    out.open();
     QByteArray chunk;
     while (!in.atEnd()) {
         chunk = in.read(1 << 20);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
             throw FileError(
                 QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(source), in.errorString()));
-        if (out.write(chunk) != chunk.size())
-            throw FileError(
-                QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), out.errorString()));
+        out.write(chunk);
     }
-    if (!out.commit())
-        throw FileError(
-            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), out.errorString()));
+    out.commit();
 }
 
 bool hasPdfSignature(const QString& file) {

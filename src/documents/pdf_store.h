@@ -2,13 +2,14 @@
 
 #include <QString>
 
-// The program's PDF store: data/pdfs/standard-<id>.pdf under the program folder.
+// The program's PDF store: data/pdfs/standard-<id>.pdf under the folder the program
+// writes to (writablePath).
 
 // The path recorded in the catalogue for a standard: "data/pdfs/standard-<id>.pdf".
 QString storedPdfPath(int standardId);
 
 // A recorded path as a file path: absolute paths are used as they are, others are taken under the
-// program folder; either slash separates folders.
+// folder the program writes to; either slash separates folders.
 QString resolveStoredPdfPath(const QString& stored);
 
 // Copies `source` into the store for the standard, replacing an earlier file only once the copy is

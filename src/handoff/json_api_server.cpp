@@ -13,6 +13,7 @@
 
 #include "base/errors.h"
 #include "box/selected_box_json.h"
+#include "handoff/connection_cap.h"
 
 #include <algorithm>
 #include <array>
@@ -260,6 +261,7 @@ struct Shared {
     QByteArray health;
     JsonApiLimits limits;
     std::vector<Route> routes;
+    std::unique_ptr<ConnectionCap> cap; // made by start()
 };
 
 // One client connection: reads requests one after another (kept alive), answers each with a
@@ -275,7 +277,19 @@ public:
         : m_socket(std::move(socket)), m_timer(m_socket.get_executor()),
           m_buffer(shared.limits.headerBytes + kReadSize), m_shared(shared) {}
 
+    ConnectionCap::Slot& slot() { return m_slot; }
+
     void start() {
+        // The cap hands the closing to this connection's thread; an answer under way is finished
+        // first.
+        m_slot.setClose([weak = weak_from_this()] {
+            if (auto self = weak.lock())
+                net::post(self->m_socket.get_executor(), [self] {
+                    self->m_evicted = true;
+                    if (self->m_slot.phase() != ConnectionCap::Phase::Busy)
+                        self->close();
+                });
+        });
         beast::error_code ignored;
         m_socket.set_option(tcp::no_delay(true), ignored);
         m_deadline = Clock::now() + m_shared.limits.requestTimeout;
@@ -296,12 +310,14 @@ private:
     }
 
     void close() {
+        m_slot.setPhase(ConnectionCap::Phase::Closing);
         beast::error_code ignored;
         m_timer.cancel();
         m_socket.close(ignored);
     }
 
     void nextRequest() {
+        m_slot.setPhase(ConnectionCap::Phase::Idle);
         m_deadline = Clock::now() + m_shared.limits.requestTimeout;
         m_parser.emplace(m_shared.routes);
         m_parser->header_limit(m_shared.limits.headerBytes);
@@ -346,11 +362,14 @@ private:
                                      if (ec)
                                          return self->close();
                                      self->m_buffer.commit(n);
+                                     if (self->m_slot.phase() == ConnectionCap::Phase::Idle)
+                                         self->m_slot.setPhase(ConnectionCap::Phase::Reading);
                                      self->parse();
                                  });
     }
 
     void answer() {
+        m_slot.setPhase(ConnectionCap::Phase::Busy);
         bool keepAlive = m_parser->keep_alive();
         std::string_view status = kOkJson;
         std::string_view body;
@@ -389,7 +408,7 @@ private:
                              self->m_document.clear();
                              if (ec)
                                  return self->close();
-                             if (keepAlive)
+                             if (keepAlive && !self->m_evicted)
                                  self->nextRequest();
                              else
                                  self->closeGracefully();
@@ -428,6 +447,7 @@ private:
     }
 
     void refuse(std::string_view status) {
+        m_slot.setPhase(ConnectionCap::Phase::Busy);
         compose(status, 0, false);
         net::async_write(m_socket, net::buffer(m_head.data(), m_headSize),
                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -441,6 +461,7 @@ private:
     // dropped for a short while: closing with unread bytes would reset the connection and
     // could destroy the answer before the client has read it.
     void closeGracefully() {
+        m_slot.setPhase(ConnectionCap::Phase::Closing);
         beast::error_code ignored;
         m_socket.shutdown(tcp::socket::shutdown_send, ignored);
         m_deadline =
@@ -489,6 +510,8 @@ private:
     std::array<char, 384> m_head{}; // holds the longest status and type lines with room
     std::size_t m_headSize = 0;
     const Shared& m_shared;
+    ConnectionCap::Slot m_slot;
+    bool m_evicted = false; // the cap closes it once its answer is written
 };
 
 // One listening socket and the timer that paces retries after a failed accept.
@@ -566,12 +589,18 @@ struct JsonApiServer::Impl {
                     return;
                 if (!ec) {
                     try {
-                        std::make_shared<Connection>(std::move(socket), shared)->start();
+                        auto connection = std::make_shared<Connection>(std::move(socket), shared);
+                        connection->start();
+                        shared.cap->admit(connection->slot());
                     } catch (...) {
                         // out of memory: this client is dropped, the next one is accepted
                     }
                     return accept(listener);
                 }
+                // Out of descriptors: one connection that costs least to lose makes room.
+                if (ec == net::error::no_descriptors ||
+                    ec == boost::system::errc::too_many_files_open_in_system)
+                    shared.cap->evictOne();
                 listener.retry.expires_after(kAcceptRetryDelay);
                 listener.retry.async_wait([this, &listener](beast::error_code ec) {
                     if (!ec)
@@ -600,7 +629,7 @@ struct JsonApiServer::Impl {
 JsonApiServer::JsonApiServer(SelectedDocumentProvider provider, QByteArray healthBody,
                              JsonApiLimits limits)
     : d(std::make_unique<Impl>()) {
-    d->shared = Shared{std::move(provider), std::move(healthBody), limits, {}};
+    d->shared = Shared{std::move(provider), std::move(healthBody), limits, {}, nullptr};
 }
 
 JsonApiServer::~JsonApiServer() {
@@ -617,6 +646,8 @@ void JsonApiServer::addRoute(const QString& path, ApiRouteHandler handler) {
 
 void JsonApiServer::start(quint16 port) {
     stop();
+    d->shared.cap =
+        std::make_unique<ConnectionCap>(connectionCapFor(d->shared.limits.maxConnections));
     try {
         const unsigned count = threadCount();
         for (unsigned i = 0; i < count; ++i) {

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +53,9 @@ struct JsonApiLimits {
     // Time for one request, from waiting for it to its answer being written; so also how long a
     // kept-alive connection may stay idle.
     std::chrono::milliseconds requestTimeout{15000};
+    // Open connections at most (lowered to what the descriptor limit leaves); past it the
+    // oldest idle ones are closed first, so a new client is always answered.
+    std::size_t maxConnections = 1024;
 };
 
 // The local HTTP server that hands the selected box to other programs on this machine:

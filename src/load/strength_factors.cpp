@@ -1,13 +1,15 @@
 #include "load/strength_factors.h"
 
+#include "base/atomic_file.h"
 #include "base/errors.h"
 #include "base/program_folder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 
@@ -156,7 +158,7 @@ StrengthFactors strengthFactorsFromJson(const QByteArray& json) {
 }
 
 QString strengthFactorsPath() {
-    return programPath(QStringLiteral("data/strength-factors.json"));
+    return writablePath(QStringLiteral("data/strength-factors.json"));
 }
 
 StrengthFactors loadStrengthFactors(const QString& path) {
@@ -173,8 +175,10 @@ void saveStrengthFactors(const QString& path, const StrengthFactors& f) {
     const QString invalid = strengthFactorsError(f);
     if (!invalid.isEmpty())
         throw Exception(QStringLiteral("Коэффициенты не сохранены: ") + invalid);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(strengthFactorsToJson(f)) < 0 ||
-        !file.commit())
-        throw FileError(QStringLiteral("Не удалось записать %1: %2").arg(path, file.errorString()));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    try {
+        writeFileAtomically(path, strengthFactorsToJson(f));
+    } catch (const FileError& e) {
+        throw FileError(QStringLiteral("Не удалось записать ") + e.message());
+    }
 }

@@ -42,8 +42,9 @@ QByteArray strengthFactorsToJson(const StrengthFactors& factors);
 // Throws JsonTypeError naming what is wrong.
 StrengthFactors strengthFactorsFromJson(const QByteArray& json);
 
-// data/strength-factors.json in the program folder; the defaults when there is no such file.
+// data/strength-factors.json under the folder the program writes to (writablePath); the defaults
+// when there is no such file.
 QString strengthFactorsPath();
 StrengthFactors loadStrengthFactors(const QString& path);
-// Written whole through QSaveFile: a failed write leaves the previous file as it was.
+// Written whole through AtomicFile: a failed write leaves the previous file as it was.
 void saveStrengthFactors(const QString& path, const StrengthFactors& factors);

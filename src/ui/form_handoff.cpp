@@ -38,7 +38,7 @@ void TStandardsMainForm::UpdatePickerButton() {
 }
 
 void TStandardsMainForm::LoadIntegrations() {
-    FIntegrations = loadIntegrationSettings(programPath(QStringLiteral("integrations.ini")));
+    FIntegrations = loadIntegrationSettings(configPath(QStringLiteral("integrations.ini")));
     qDeleteAll(FIntegrationButtons);
     FIntegrationButtons.clear();
     for (int i = 0; i < FIntegrations.size(); ++i) {

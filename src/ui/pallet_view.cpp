@@ -111,7 +111,8 @@ PalletView::PalletView(QWidget* parent) : QWidget(parent, Qt::Window) {
     });
     FPalletTop->setObjectName(QStringLiteral("FPalletTop"));
     pictures->addWidget(FPalletTop, 3);
-    pictures->addWidget(new QLabel(QStringLiteral("Груз сбоку вдоль длины паллеты (каждый второй слой повёрнут)"), this));
+    pictures->addWidget(new QLabel(
+        QStringLiteral("Груз сбоку вдоль длины паллеты (каждый второй слой повёрнут)"), this));
     FPalletSide = new PalletPicture(this, [this](QPainter& p, const QRectF& r) {
         if (m_valid)
             paintLoadSide(p, r, m_drawing);

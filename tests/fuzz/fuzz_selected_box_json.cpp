@@ -1,8 +1,8 @@
 // The selected-box document: whatever the box holds, the output is plain ASCII, parses as one
 // JSON object, and gives back its texts exactly and its sizes to 15 significant digits.
-#include "fuzz_support.h"
 #include "box/box_blank.h"
 #include "box/selected_box_json.h"
+#include "fuzz_support.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

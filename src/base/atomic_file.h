@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+// A file replaced as a whole: the bytes go to a temporary file in the same folder, which takes
+// the final name only once every write, the flush and the sync to disk have succeeded. A reader
+// finds either the earlier file, untouched, or the complete new one; a failure at any step
+// removes the temporary file and throws FileError with the system's reason.
+//
+// QSaveFile is not enough here: it renames a file whose last buffered bytes failed to reach the
+// disk (a full disk gives an empty file, reported as success), ignores a failed sync, and its
+// temporary name adds seven characters to the final one, so a name near the 255-character limit
+// cannot be replaced at all. The temporary name here is short and fixed in length.
+class AtomicFile {
+public:
+    // `path` relative to the current folder, or absolute; a symbolic link is followed, so the
+    // file it points at is replaced and the link stays.
+    explicit AtomicFile(const QString& path);
+    ~AtomicFile(); // abandons the temporary file unless committed
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    void open();
+    void write(const QByteArray& bytes);
+    void commit();
+
+    QString fileName() const { return m_final; }
+
+private:
+    [[noreturn]] void fail(const QString& reason);
+    void abandon();
+
+    QString m_final;
+    QFile m_temp;
+    bool m_committed = false;
+};
+
+// The whole of `bytes` as the file at `path`, by AtomicFile.
+void writeFileAtomically(const QString& path, const QByteArray& bytes);

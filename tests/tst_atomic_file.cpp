@@ -1,0 +1,134 @@
+// A file replaced as a whole: the earlier file stays whole whatever fails, and long names work.
+#include "base/atomic_file.h"
+#include "base/errors.h"
+#include "test_support.h"
+#include "write_faults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+void writePlain(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+} // namespace
+
+class TestAtomicFile : public QObject {
+    Q_OBJECT
+private slots:
+    void replacesTheFileAndKeepsItsPermissions();
+    void followsASymbolicLink();
+    void longNames_data();
+    void longNames();
+    void failureLeavesTheEarlierFile_data();
+    void failureLeavesTheEarlierFile();
+};
+
+void TestAtomicFile::replacesTheFileAndKeepsItsPermissions() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.json");
+    writePlain(path, "earlier, and longer than what replaces it");
+    const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                             QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QVERIFY(QFile::setPermissions(path, permissions));
+    writeFileAtomically(path, "{}");
+    QCOMPARE(readAll(path), QByteArray("{}"));
+    QCOMPARE(QFile::permissions(path) & 0x7077, permissions);
+    QCOMPARE(filesIn(dir.path()), QStringList{"out.json"});
+    // A new file, and an empty document, are written too.
+    writeFileAtomically(dir.filePath("new.json"), QByteArray());
+    QVERIFY(QFile::exists(dir.filePath("new.json")));
+    QCOMPARE(QFileInfo(dir.filePath("new.json")).size(), 0);
+}
+
+void TestAtomicFile::followsASymbolicLink() {
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("real"));
+    const QString target = dir.filePath("real/box.json");
+    writePlain(target, "earlier");
+    QVERIFY(QFile::link(target, dir.filePath("link.json")));
+    writeFileAtomically(dir.filePath("link.json"), "new");
+    QVERIFY(QFileInfo(dir.filePath("link.json")).isSymLink());
+    QCOMPARE(readAll(target), QByteArray("new"));
+    QCOMPARE(filesIn(dir.filePath("real")), QStringList{"box.json"});
+}
+
+void TestAtomicFile::longNames_data() {
+    QTest::addColumn<int>("length");
+    for (const int length : {249, 250, 254, 255})
+        QTest::addRow("%d characters", length) << length;
+}
+
+// The longest names a file system allows are replaced: the temporary name does not grow with them.
+void TestAtomicFile::longNames() {
+    QFETCH(int, length);
+    QTemporaryDir dir;
+    const QString name = QString(length - 5, u'a') + ".json";
+    const QString path = dir.filePath(name);
+    writePlain(path, "earlier");
+    writeFileAtomically(path, "replaced");
+    QCOMPARE(readAll(path), QByteArray("replaced"));
+    QCOMPARE(filesIn(dir.path()), QStringList{name});
+}
+
+void TestAtomicFile::failureLeavesTheEarlierFile_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("full file system") << "tmpfs";
+    QTest::newRow("write beyond the file-size limit") << "limit";
+    QTest::newRow("the name is a folder") << "folder";
+}
+
+void TestAtomicFile::failureLeavesTheEarlierFile() {
+    QFETCH(QString, fault);
+    QTemporaryDir dir;
+    std::unique_ptr<SmallTmpfs> disk;
+    QString folder = dir.path();
+    if (fault == "tmpfs") {
+        disk = std::make_unique<SmallTmpfs>();
+        if (!disk->isMounted())
+            QSKIP(qPrintable(disk->reason()));
+        folder = disk->path();
+    }
+    const QString path = QDir(folder).filePath("out.json");
+    const QByteArray earlier = "the earlier document";
+    if (fault == "folder")
+        QVERIFY(QDir().mkpath(path));
+    else
+        writePlain(path, earlier);
+    const QStringList before = filesIn(folder);
+    // Larger than any buffer, so a write fails on its way too, not only at the end.
+    const QByteArray document(64 * 1024, 'd');
+    QString message;
+    try {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (fault == "limit")
+            limit = std::make_unique<FileSizeLimit>(100);
+        else if (fault == "tmpfs")
+            QVERIFY(disk->fill());
+        writeFileAtomically(path, document);
+    } catch (const FileError& e) {
+        message = e.message();
+    }
+    QVERIFY2(message.startsWith(QDir::toNativeSeparators(path) + ": "), qPrintable(message));
+    if (fault != "folder")
+        QCOMPARE(readAll(path), earlier);
+    QStringList after = filesIn(folder);
+    after.removeAll(".filler");
+    QCOMPARE(after, before);
+
+    // A small document fails on a full disk too: its bytes wait in no buffer to fail later.
+    if (fault == "tmpfs") {
+        QVERIFY_THROWS_EXCEPTION(FileError, writeFileAtomically(path, "{\"small\":1}"));
+        QCOMPARE(readAll(path), earlier);
+        disk->unfill();
+        writeFileAtomically(path, "{\"small\":1}");
+        QCOMPARE(readAll(path), QByteArray("{\"small\":1}"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestAtomicFile)
+#include "tst_atomic_file.moc"
