@@ -1,5 +1,6 @@
 // Speed of the blank and its dieline: geometry and DXF text of one box, one SVG and one PDF
 // export, and the redraw of the "Развёртка" view when the current box changes.
+#include "bench_timing.h"
 #include "box/blank_geometry.h"
 #include "box/board_profile.h"
 #include "box/dieline.h"
@@ -16,25 +17,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-namespace {
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// Median time of one call, in microseconds, over `runs` calls.
-template <typename F> double medianUs(int runs, F&& f) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        times.push_back(t.nsecsElapsed() / 1e3);
-    }
-    return median(times);
-}
-} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

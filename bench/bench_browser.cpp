@@ -3,6 +3,7 @@
 // and the time to build one selected-box document.
 #include "base/program_folder.h"
 #include "base/settings.h"
+#include "bench_timing.h"
 #include "box/selected_box_json.h"
 #include "db/catalog_bootstrap.h"
 #include "db/db_connection.h"
@@ -32,22 +33,6 @@
 namespace {
 constexpr int kStandards = 10000;
 constexpr int kBoxes = 100000;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <typename F> double medianMs(int runs, F&& f) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    return median(times);
-}
 
 void fillCatalogue(const QString& folder) {
     QDir().mkpath(folder + "/data");
@@ -314,7 +299,7 @@ int main(int argc, char** argv) {
     }
 
     // One selected-box document.
-    const SelectedBox box{QStringLiteral("5"), QStringLiteral("ГОСТ 1111-2000"), 300, 200, 150};
+    const SelectedBox box{QStringLiteral("5"), QStringLiteral("ГОСТ 1111-2000"), 300, 200, 150, {}};
     const int docs = 200000;
     QElapsedTimer t;
     t.start();

@@ -4,6 +4,7 @@
 //   bench_import merge <file.xlsx> <runs>   median time of the import into a fresh catalogue,
 //                                           and of a bare INSERT of the same rows
 #include "base/program_folder.h"
+#include "bench_timing.h"
 #include "db/catalog_bootstrap.h"
 #include "db/db_connection.h"
 #include "db/sql_dialect.h"
@@ -21,19 +22,6 @@
 #include <xlsxwriter.h>
 
 namespace {
-double medianMs(int runs, const std::function<void()>& before, const std::function<void()>& run) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        if (before)
-            before();
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 int make(const QString& file, int rows) {
     lxw_workbook* book = workbook_new(QFile::encodeName(file).constData());
@@ -99,7 +87,7 @@ struct Catalogue {
 
 int read(const QString& file, int runs) {
     qsizetype cells = 0;
-    const double ms = medianMs(runs, {}, [&] { cells = readFirstWorksheet(file).valueCount(); });
+    const double ms = medianMs(runs, [&] { cells = readFirstWorksheet(file).valueCount(); });
     std::printf("import.read_ms %.1f\nimport.read_cells %lld\n", ms, static_cast<long long>(cells));
     return 0;
 }

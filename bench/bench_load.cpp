@@ -3,6 +3,7 @@
 // patterns, of the full search and of the area bound, and the time per case.
 #include "base/program_folder.h"
 #include "base/settings.h"
+#include "bench_timing.h"
 #include "db/catalog_bootstrap.h"
 #include "db/db_connection.h"
 #include "load/catalog_boxes.h"
@@ -22,18 +23,6 @@ namespace {
 constexpr int kBoxes = 100000;
 constexpr int kStandards = 100;
 constexpr int kFootprints = 1000;
-
-template <typename F> double medianMs(int runs, F&& f) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 void fillCatalogue(DbConnection& db) {
     runSchemaScript(db, SqlDialect(DbBackend::Sqlite));

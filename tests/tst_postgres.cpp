@@ -19,6 +19,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTcpServer>
 
 namespace {
@@ -78,6 +79,11 @@ void TestPostgres::anotherDesktopsImportShowsWithinASecond() {
                              {"11", 500, 300, 200},
                              {"1", 350, 250, 120},
                              {"31", 100, 100, 100}}));
+    // Every box B announces while it refreshes: the selected-box document must never show
+    // another row in between.
+    QStringList announced;
+    QObject::connect(b.form->FBoxesQuery, &DbQuery::dataChanged, b.form.get(),
+                     [&] { announced << b.form->CurrentBox().number; });
     Dialogs::hooks().openFileName = [&](const QString&) { return book; };
     QTest::mouseClick(a.BImport, Qt::LeftButton);
     QVERIFY(!b.messages.isEmpty());
@@ -87,6 +93,8 @@ void TestPostgres::anotherDesktopsImportShowsWithinASecond() {
     QTRY_COMPARE_WITH_TIMEOUT(b.gridColumn("Номер"), (QStringList{"11", "10", "1", "1а", "31"}),
                               1000);
     QCOMPARE(b.form->CurrentBox().number, QStringLiteral("1"));
+    QVERIFY(!announced.isEmpty());
+    QCOMPARE(announced.filter(QRegularExpression("^(?!1$)")), QStringList{});
     QCOMPARE(b.form->FGrid->currentIndex().row(), 2);
     QCOMPARE(b.form->FBoxSearch->text(), QStringLiteral("1"));
     QCOMPARE(b.form->FBoxSortField, QStringLiteral("Длина, мм"));

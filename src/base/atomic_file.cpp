@@ -122,3 +122,11 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
     file.commit();
 }
+
+void saveFileAtomically(const QString& path, const QByteArray& bytes) {
+    try {
+        writeFileAtomically(path, bytes);
+    } catch (const FileError& e) {
+        throw FileError(QStringLiteral("Не удалось записать ") + e.message());
+    }
+}

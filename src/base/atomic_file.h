@@ -39,3 +39,5 @@ private:
 
 // The whole of `bytes` as the file at `path`, by AtomicFile.
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
+// The same for a file the user asked for: a failure's message begins "Не удалось записать".
+void saveFileAtomically(const QString& path, const QByteArray& bytes);

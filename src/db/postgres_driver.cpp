@@ -3,6 +3,7 @@
 // keystroke searches close to the bare query.
 #include "base/errors.h"
 #include "db/db_driver.h"
+#include "db/sql_parameters.h"
 
 #include <QSet>
 #include <charconv>
@@ -73,39 +74,6 @@ Parameter parameterOf(const QVariant& value) {
         p.text = v.toString().toUtf8();
     }
     return p;
-}
-
-// "?" markers outside quotes and comments become $1, $2, … in order.
-QByteArray numberedMarkers(const QString& sql) {
-    QString out;
-    out.reserve(sql.size() + 16);
-    int number = 0;
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = sql[i];
-        auto copyUntil = [&](QStringView close) {
-            const qsizetype end = sql.indexOf(close, i + 1);
-            const qsizetype stop = end < 0 ? n : end + close.size();
-            out += QStringView(sql).mid(i, stop - i);
-            i = stop;
-        };
-        if (c == u'\'')
-            copyUntil(u"'");
-        else if (c == u'"')
-            copyUntil(u"\"");
-        else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-')
-            copyUntil(u"\n");
-        else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*')
-            copyUntil(u"*/");
-        else if (c == u'?') {
-            out += u'$' + QString::number(++number);
-            ++i;
-        } else {
-            out += c;
-            ++i;
-        }
-    }
-    return out.toUtf8();
 }
 
 void addValue(DbRows& rows, const PGresult* r, int row, int column, Oid type) {
@@ -349,7 +317,7 @@ private:
                     types.push_back(p.type);
                 name = "veltara_" + QByteArray::number(++m_statementNumber);
                 PGresult* prepared =
-                    PQprepare(m_conn, name.constData(), numberedMarkers(sql).constData(),
+                    PQprepare(m_conn, name.constData(), numberedMarkers(sql).toUtf8().constData(),
                               static_cast<int>(types.size()), types.data());
                 if (PQresultStatus(prepared) != PGRES_COMMAND_OK)
                     return prepared;

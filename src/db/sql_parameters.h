@@ -12,3 +12,6 @@ struct PositionalSql {
 };
 
 PositionalSql toPositionalSql(const QString& sql);
+
+// "?" markers outside quotes and comments numbered $1, $2, … in order (PostgreSQL's markers).
+QString numberedMarkers(const QString& sql);

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "db/db_connection.h"
+#include "db/sqlite_errors.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -153,24 +154,8 @@ private:
     [[noreturn]] void fail(int rc) { throw failure(rc); }
 
     DatabaseError failure(int rc) const {
-        const QString library = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
-        const QString file = QDir::toNativeSeparators(m_file);
-        QString text;
-        switch (rc & 0xFF) {
-        case SQLITE_NOTADB:
-            text = QStringLiteral("Файл «%1» не является базой данных SQLite");
-            break;
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            text = QStringLiteral("Справочник «%1» занят другой программой");
-            break;
-        case SQLITE_CORRUPT:
-            text = QStringLiteral("Файл справочника «%1» повреждён");
-            break;
-        default:
-            text = QStringLiteral("Не удалось прочитать файл справочника «%1»");
-        }
-        return DatabaseError(text.arg(file) + QStringLiteral(": ") + library);
+        return DatabaseError(sqliteFailureText(
+            rc, m_file, QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc))));
     }
 
     QString m_file;

@@ -2,6 +2,7 @@
 // itself, so a Qt that bundles another SQLite cannot change what the catalogue runs on.
 #include "base/errors.h"
 #include "db/db_driver.h"
+#include "db/sqlite_errors.h"
 #include "db/sqlite_functions.h"
 
 #include <QDir>
@@ -136,38 +137,8 @@ public:
     }
 
 private:
-    // The Russian text for what went wrong, naming the file, then SQLite's own words.
     QString describe(int rc, const QString& library) const {
-        const QString file = QDir::toNativeSeparators(m_file);
-        QString text;
-        switch (rc & 0xFF) {
-        case SQLITE_NOTADB:
-            text = QStringLiteral("Файл «%1» не является базой данных SQLite");
-            break;
-        case SQLITE_CANTOPEN:
-            text = QStringLiteral("Не удалось открыть файл справочника «%1»");
-            break;
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            text = QStringLiteral("Справочник «%1» занят другой программой");
-            break;
-        case SQLITE_READONLY:
-        case SQLITE_PERM:
-            text = QStringLiteral("Нет права записи в справочник «%1»");
-            break;
-        case SQLITE_CORRUPT:
-            text = QStringLiteral("Файл справочника «%1» повреждён");
-            break;
-        case SQLITE_FULL:
-            text = QStringLiteral("Недостаточно места на диске для справочника «%1»");
-            break;
-        case SQLITE_IOERR:
-            text = QStringLiteral("Ошибка чтения или записи файла справочника «%1»");
-            break;
-        default:
-            text = QStringLiteral("Ошибка базы данных SQLite «%1»");
-        }
-        return text.arg(file) + QStringLiteral(": ") + library;
+        return sqliteFailureText(rc, m_file, library);
     }
 
     [[noreturn]] void fail(int rc) const {

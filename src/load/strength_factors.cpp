@@ -176,9 +176,5 @@ void saveStrengthFactors(const QString& path, const StrengthFactors& f) {
     if (!invalid.isEmpty())
         throw Exception(QStringLiteral("Коэффициенты не сохранены: ") + invalid);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    try {
-        writeFileAtomically(path, strengthFactorsToJson(f));
-    } catch (const FileError& e) {
-        throw FileError(QStringLiteral("Не удалось записать ") + e.message());
-    }
+    saveFileAtomically(path, strengthFactorsToJson(f));
 }

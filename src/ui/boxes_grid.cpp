@@ -32,9 +32,13 @@ bool sameColumnName(const QString& a, const QString& b) {
 }
 } // namespace
 
-void TStandardsMainForm::LoadBoxes() {
+void TStandardsMainForm::LoadBoxes(const QVariant& keepBoxId) {
     if (!FCurrentIsDimensional || !FBoxesQuery)
         return;
+    // Row changes are announced once the rows are read and the kept box is current, so the
+    // selected-box document never shows the first row in between.
+    FBoxesQuery->disableControls();
+    const auto announce = qScopeGuard([this] { FBoxesQuery->enableControls(); });
     const QString orderBy = FDialect->boxesOrderBy(FBoxSortField, FBoxSortAscending);
     FBoxesQuery->close();
     FBoxesQuery->setSql(FDialect->boxesList(orderBy));
@@ -44,6 +48,14 @@ void TStandardsMainForm::LoadBoxes() {
     FBoxesQuery->setParam(QStringLiteral("likeq"),
                           QStringLiteral("%") + search + QStringLiteral("%"));
     FBoxesQuery->open();
+    const int idColumn = FBoxesQuery->fieldIndex(QStringLiteral("Id"));
+    if (keepBoxId.isValid() && idColumn >= 0) {
+        for (int row = 0; row < FBoxesQuery->recordCount(); ++row)
+            if (FBoxesQuery->value(row, idColumn) == keepBoxId) {
+                FBoxesQuery->moveTo(row);
+                break;
+            }
+    }
     FGrid->setColumnHidden(0, true);
     FitNumberColumn();
     UpdateSelectedBox();

@@ -1,4 +1,5 @@
 // The "Развёртка" view: the current box's dieline, the board profiles and the dieline's exports.
+#include "base/atomic_file.h"
 #include "base/errors.h"
 #include "box/dieline.h"
 #include "box/dieline_cf2.h"
@@ -13,11 +14,11 @@
 #include "ui/dieline_view.h"
 #include "ui/main_form.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLayout>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -127,18 +128,18 @@ void TStandardsMainForm::ExportDieline(const QString& format) {
     if (path.isEmpty())
         return;
     const Dieline dieline = buildDieline(*geometry);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError(QStringLiteral("Не удалось записать %1: %2").arg(path, file.errorString()));
-    if (extension == QLatin1String("pdf"))
-        writeDielinePdf(dieline, name, &file);
-    else if (extension == QLatin1String("svg"))
-        file.write(dielineSvg(dieline, name));
-    else if (extension == QLatin1String("dxf"))
-        file.write(dielineDxf(dieline));
-    else
-        file.write(dielineCf2(dieline, name));
-    if (!file.commit())
-        throw FileError(QStringLiteral("Не удалось записать %1: %2").arg(path, file.errorString()));
+    QByteArray bytes;
+    if (extension == QLatin1String("pdf")) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        writeDielinePdf(dieline, name, &buffer);
+    } else if (extension == QLatin1String("svg")) {
+        bytes = dielineSvg(dieline, name);
+    } else if (extension == QLatin1String("dxf")) {
+        bytes = dielineDxf(dieline);
+    } else {
+        bytes = dielineCf2(dieline, name);
+    }
+    saveFileAtomically(path, bytes);
     FLastExportFolder = QFileInfo(path).absolutePath();
 }

@@ -28,14 +28,7 @@ void TStandardsMainForm::CatalogueChanged(const QString& what, int standardId) {
                                        ? FBoxesQuery->value(FBoxesQuery->currentRow(), idColumn)
                                        : QVariant();
         const int scroll = FGrid->verticalScrollBar()->value();
-        LoadBoxes();
-        if (currentId.isValid() && idColumn >= 0) {
-            for (int row = 0; row < FBoxesQuery->recordCount(); ++row)
-                if (FBoxesQuery->value(row, idColumn) == currentId) {
-                    FBoxesQuery->moveTo(row);
-                    break;
-                }
-        }
+        LoadBoxes(currentId);
         FGrid->verticalScrollBar()->setValue(scroll);
         return;
     }

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMutex>
 #include <QStringList>
+#include <QVariant>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -128,7 +129,7 @@ public:
     QPushButton* BPdf = nullptr;
 
     // ---- boxes_grid.cpp: the box grid, its query, search and sort ----
-    void LoadBoxes();
+    void LoadBoxes(const QVariant& keepBoxId = {}); // keepBoxId: the box to keep current
     void BoxTitleClick(int column);
     void FitNumberColumn();
     void ShowGridNote(); // what an empty grid says

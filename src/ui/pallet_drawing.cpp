@@ -1,12 +1,11 @@
 #include "ui/pallet_drawing.h"
 
-#include "base/errors.h"
+#include "base/atomic_file.h"
 
 #include <QBuffer>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <algorithm>
 
@@ -116,9 +115,7 @@ void exportLayerSvg(const QString& path, const PalletDrawing& d) {
                              (mm.height() - 2 * kMargin) * 10),
                       d);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) < 0 || !file.commit())
-        throw FileError(QStringLiteral("Не удалось записать %1: %2").arg(path, file.errorString()));
+    saveFileAtomically(path, buffer.data());
 }
 
 void exportLayerPdf(const QString& path, const PalletDrawing& d) {
@@ -137,7 +134,5 @@ void exportLayerPdf(const QString& path, const PalletDrawing& d) {
                              (mm.height() - 2 * kMargin) * 10),
                       d);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) < 0 || !file.commit())
-        throw FileError(QStringLiteral("Не удалось записать %1: %2").arg(path, file.errorString()));
+    saveFileAtomically(path, buffer.data());
 }

@@ -21,7 +21,7 @@ void paintLayerTop(QPainter& painter, const QRectF& area, const PalletDrawing& d
 // The load from the side (along the pallet's length): the pallet and its layers.
 void paintLoadSide(QPainter& painter, const QRectF& area, const PalletDrawing& drawing);
 
-// The layer drawing as a file at true size (1 unit = 1 mm), written through QSaveFile. Throws
-// FileError when the file cannot be written.
+// The layer drawing as a file at true size (1 unit = 1 mm), written as a whole file (AtomicFile).
+// Throws FileError when the file cannot be written.
 void exportLayerSvg(const QString& path, const PalletDrawing& drawing);
 void exportLayerPdf(const QString& path, const PalletDrawing& drawing);
