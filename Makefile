@@ -76,7 +76,7 @@ test: build-test
 	cd build-test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600
 
 bench: bench-deps
-	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTARA_BENCH=ON -DVELTARA_TESTS=OFF
+	cmake -S . -B build-bench -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DVELTARA_BENCH=ON -DVELTARA_TESTS=OFF
 	cmake --build build-bench
 	./bench/run build-bench
 

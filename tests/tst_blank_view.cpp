@@ -94,6 +94,11 @@ void TestBlankView::followsTheCurrentBoxAndProfile() {
 
     chooseBox(f, QStringLiteral("10")); // 400 × 300 × 200
     QTRY_VERIFY(view->blankGeometry().has_value());
+    // Between "Размеры" and "Развёртка" the chosen box stays current.
+    QTest::mouseClick(f.form->BViewSizes, Qt::LeftButton);
+    QCOMPARE(f.form->CurrentBox().number, QStringLiteral("10"));
+    QTest::mouseClick(f.form->BViewBlank, Qt::LeftButton);
+    QCOMPARE(f.form->CurrentBox().number, QStringLiteral("10"));
     QCOMPARE(view->blankGeometry()->blankLengthMm, 30 + 2 * 403.0 + 2 * 303.0);
     QCOMPARE(view->blankGeometry()->blankWidthMm, 300 + 200 + 9.0);
     QVERIFY(view->FDielineCanvas->dieline().has_value());

@@ -179,9 +179,13 @@ void TestMainWindowLayout::narrowestWindowHasNoOverlap() {
     QVERIFY(form->minimumWidth() >= 240 + 9 + 240);
     QTRY_COMPARE(form->FHeaderPanel->width(), form->width());
     const QRect title = form->FTitle->geometry();
-    for (QWidget* w : {static_cast<QWidget*>(form->BImport), static_cast<QWidget*>(form->BPdf),
-                       static_cast<QWidget*>(form->BSource)})
+    const QList<QWidget*> buttons{form->BFitBox, form->BImport, form->BPdf, form->BSource};
+    for (QWidget* w : buttons)
         QVERIFY2(!title.intersects(w->geometry()), qPrintable(w->objectName()));
+    // The header buttons keep a gap between them.
+    for (qsizetype i = 0; i + 1 < buttons.size(); ++i)
+        QVERIFY2(buttons[i]->geometry().right() + 8 < buttons[i + 1]->x(),
+                 qPrintable(buttons[i]->objectName()));
     QVERIFY(form->FSubtitle->geometry().right() < form->FApiState->x());
     QVERIFY(form->FApiState->x() > form->FSubtitle->x());
     QVERIFY(form->FContent->width() >= 240);

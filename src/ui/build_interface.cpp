@@ -284,20 +284,19 @@ void TStandardsMainForm::BuildInterface() {
     BSource = button(FHeaderPanel, "BSource", QStringLiteral("Источник"), {0, 8, 100, 32});
     BPdf = button(FHeaderPanel, "BPdf", QStringLiteral("Прикрепить PDF"), {0, 8, 112, 32});
     BImport = button(FHeaderPanel, "BImport", QStringLiteral("Импорт Excel"), {0, 8, 122, 32});
+    // What the box must carry: the fit search in the header (any standard), left of the import;
+    // the strength panel and the pallet view of the current box beside the view buttons.
+    BFitBox = button(FHeaderPanel, "BFitBox", QStringLiteral("Подобрать ящик"), {0, 8, 130, 32});
     auto* anchors = new RightAnchors(FHeaderPanel);
     anchors->add(FApiState, 320);
     int fromRight = 20;
-    for (QPushButton* b : {BSource, BPdf, BImport}) {
+    for (QPushButton* b : {BSource, BPdf, BImport, BFitBox}) {
         b->resize(qMax(b->width(), b->sizeHint().width()), b->height());
         fromRight += b->width();
         anchors->add(b, fromRight);
         fromRight += 8;
     }
     anchors->limitWidth(FSubtitle, 330);
-    // What the box must carry: the fit search in the header (any standard), the strength panel
-    // and the pallet view of the current box beside the view buttons.
-    BFitBox = button(FHeaderPanel, "BFitBox", QStringLiteral("Подобрать ящик"), {0, 8, 130, 32});
-    anchors->add(BFitBox, 508);
     // (after "Развёртка", the third view button at 252)
     BStrength =
         button(FViewToolbar, "BStrength", QStringLiteral("Прочность штабеля"), {378, 8, 150, 28});
@@ -321,7 +320,8 @@ void TStandardsMainForm::updateMinimumWidth() {
     const QFontMetrics title(FTitle->font());
     const int titleWidth = qMax(title.horizontalAdvance(FTitle->text()),
                                 title.horizontalAdvance(QStringLiteral("ГОСТ Р 00000-0000")));
-    const int buttons = 20 + BSource->width() + 8 + BPdf->width() + 8 + BImport->width();
+    const int buttons =
+        20 + BSource->width() + 8 + BPdf->width() + 8 + BImport->width() + 8 + BFitBox->width();
     const int header = FTitle->x() + titleWidth + 16 + buttons;
     const int body =
         FListPanel->minimumWidth() + FMainSplitter->handleWidth() + FContent->minimumWidth();

@@ -55,9 +55,17 @@ void TStandardsMainForm::LoadStandard(int id) {
 void TStandardsMainForm::ViewModeClick(QObject* sender) {
     if (!FCurrentIsDimensional)
         return;
+    const bool gridShown = !FShowPdf;
+    const bool blankInvolved = FShowBlank || sender == BViewBlank;
     FShowPdf = sender->property("tag").toInt() == 1;
     FShowBlank = sender->property("tag").toInt() == 2; // the drawing beside the grid
-    ApplyViewMode();
+    if (gridShown && !FShowPdf && blankInvolved) {
+        // "Размеры" and "Развёртка" show the same grid: the user's box, search and scroll stay,
+        // so the drawing is of the box the user chose.
+        ShowViewControls();
+    } else {
+        ApplyViewMode();
+    }
     UpdateIntegrationButtons();
 }
 
