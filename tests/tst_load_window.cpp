@@ -70,6 +70,12 @@ void TestLoadWindow::fitDialogOpensTheBoxItFound() {
     dialog->findChild<QDoubleSpinBox*>(QStringLiteral("FFitHeight"))->setValue(0);
     QCOMPARE(results->rowCount(), 0);
     QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("FFitStatus"))->text().contains("высота"));
+    // A typed size lists its boxes at once, without Enter or leaving the field.
+    auto* height = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("FFitHeight"));
+    height->setFocus();
+    height->selectAll();
+    QTest::keyClicks(height, QStringLiteral("140"));
+    QCOMPARE(results->rowCount(), 2);
 }
 
 void TestLoadWindow::strengthPanelNamesMissingFiguresThenJudges() {

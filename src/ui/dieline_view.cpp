@@ -129,7 +129,7 @@ void DielineCanvas::paintEvent(QPaintEvent*) {
 
 DielineView::DielineView(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(8, 0, 0, 0); // apart from the splitter handle
     column->setSpacing(6);
     auto* bar = new QHBoxLayout;
     bar->setSpacing(6);

@@ -23,7 +23,9 @@ QDoubleSpinBox* sizeBox(QWidget* parent, const char* name, double value) {
     box->setDecimals(1);
     box->setSuffix(QStringLiteral(" мм"));
     box->setValue(value);
-    box->setKeyboardTracking(false);
+    // The list follows every keystroke (the search takes milliseconds), so a typed size shows
+    // its boxes without Enter or leaving the field.
+    box->setKeyboardTracking(true);
     return box;
 }
 
@@ -31,7 +33,7 @@ QSpinBox* countBox(QWidget* parent, const char* name) {
     auto* box = new QSpinBox(parent);
     box->setObjectName(QLatin1String(name));
     box->setRange(1, kMaxProductsPerSide);
-    box->setKeyboardTracking(false);
+    box->setKeyboardTracking(true);
     return box;
 }
 } // namespace
