@@ -90,11 +90,12 @@ void TestBlankRoutes::refusals_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("error");
     QTest::newRow("no current box")
-        << false << 285. << QByteArray() << 404 << QStringLiteral("ящик не выбран");
-    QTest::newRow("unknown profile") << true << 285. << QByteArray("profile=Z9") << 400
-                                     << QStringLiteral("неизвестный профиль картона: Z9");
+        << false << 285. << QByteArray() << 404 << QStringLiteral("no box selected");
+    QTest::newRow("unknown profile")
+        << true << 285. << QByteArray("profile=Z9") << 400
+        << QStringLiteral("parameter profile: no such board profile: Z9");
     QTest::newRow("empty profile") << true << 285. << QByteArray("profile=") << 400
-                                   << QStringLiteral("неизвестный профиль картона: ");
+                                   << QStringLiteral("parameter profile: no such board profile: ");
     QTest::newRow("a box no blank fits")
         << true << 400. << QByteArray() << 422
         << QStringLiteral("Клапаны (201.5 мм) длиннее половины панели длины (191.5 мм): ширина "
@@ -160,9 +161,7 @@ void TestBlankRoutes::throughTheServer() {
     QVERIFY(dxf.contains("\r\n0\r\nEOF\r\n"));
     const QByteArray unknown = httpGet(server.port(), "/api/selected-box/blank?profile=A");
     QVERIFY(unknown.startsWith("HTTP/1.1 400 "));
-    QVERIFY(unknown.endsWith(R"({"error":"\u043D\u0435\u0438\u0437\u0432\u0435\u0441\u0442\u043D)"
-                             R"(\u044B\u0439 \u043F\u0440\u043E\u0444\u0438\u043B\u044C )"
-                             R"(\u043A\u0430\u0440\u0442\u043E\u043D\u0430: A"})"));
+    QVERIFY(unknown.endsWith(R"({"error":"parameter profile: no such board profile: A"})"));
     server.stop();
 }
 

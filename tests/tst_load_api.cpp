@@ -215,8 +215,8 @@ void TestLoadApi::palletOfTheSelectedBox() {
 
 void TestLoadApi::noSelectedBox() {
     m_holder.update([](LoadSnapshot& s) { s.selected.reset(); });
-    QCOMPARE(get(QStringLiteral("/api/selected-box/pallet")).status, 409);
-    QCOMPARE(get(QStringLiteral("/api/selected-box/strength?massKg=1")).status, 409);
+    QCOMPARE(get(QStringLiteral("/api/selected-box/pallet")).status, 404);
+    QCOMPARE(get(QStringLiteral("/api/selected-box/strength?massKg=1")).status, 404);
 }
 
 QTEST_MAIN(TestLoadApi)

@@ -26,11 +26,12 @@ QJsonObject sizeObject(const BoxSizeMm& s) {
 std::variant<BlankGeometry, ApiReply> blankOf(const BlankRouteSnapshot& snapshot,
                                               const ApiQuery& query) {
     if (!snapshot.box)
-        return ApiReply::error(404, QStringLiteral("ящик не выбран"));
+        return ApiReply::error(404, QStringLiteral("no box selected"));
     const QString flute = query.value(QStringLiteral("profile"), QString::fromUtf16(kDefaultFlute));
     const std::optional<BoardProfile> profile = findBoardProfile(snapshot.profiles, flute);
     if (!profile)
-        return ApiReply::error(400, QStringLiteral("неизвестный профиль картона: ") + flute);
+        return ApiReply::error(400, QStringLiteral("parameter profile: no such board profile: ") +
+                                        flute);
     const SelectedBox& box = *snapshot.box;
     try {
         return computeBlankGeometry({box.length, box.width, box.height}, *profile);

@@ -188,7 +188,7 @@ ApiReply strengthRoute(const ApiQuery& q, const LoadSnapshot& s) {
             throw BadParameter{QStringLiteral("printCoverage"), QStringLiteral("from 0 to 100")};
         const BoardProfile profile = profileOf(q, s);
         if (!s.selected)
-            return ApiReply::error(409, QStringLiteral("no box selected"));
+            return ApiReply::error(404, QStringLiteral("no box selected"));
         static const std::vector<BoardGrade> noGrades;
         StrengthInput in = strengthInputFor(*s.selected, profile, s.grades ? *s.grades : noGrades);
         in.massKg = *mass;
@@ -224,7 +224,7 @@ ApiReply palletRoute(const ApiQuery& q, const LoadSnapshot& s) {
                                QStringLiteral("expected length x width in mm, e.g. 1200x800")};
         const BoardProfile profile = profileOf(q, s);
         if (!s.selected)
-            return ApiReply::error(409, QStringLiteral("no box selected"));
+            return ApiReply::error(404, QStringLiteral("no box selected"));
         PalletRequest r = palletRequestFor(*s.selected, profile);
         r.palletLength = length;
         r.palletWidth = width;
