@@ -234,6 +234,11 @@ void SqlDialect::announcePdfAttached(DbConnection& c, int standardId) const {
 void SqlDialect::lockForSeed(DbConnection& c) const {
     if (m_backend == DbBackend::Postgres)
         c.select(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kLockClassSeed});
+    // SQL Server: the first read of the transaction (which also starts it under the driver's
+    // implicit transactions) takes the table exclusively until the transaction ends.
+    if (m_backend == DbBackend::SqlServer)
+        c.execSqlScalar(
+            QStringLiteral("SELECT COUNT(*) FROM dbo.Standards WITH (TABLOCKX, HOLDLOCK)"));
 }
 
 void SqlDialect::lockSchema(DbConnection& c) const {

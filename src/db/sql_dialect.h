@@ -45,9 +45,9 @@ public:
     // After a PDF was attached: tells the other desktops on PostgreSQL.
     void announcePdfAttached(DbConnection& connection, int standardId) const;
 
-    // Inside the seed's transaction, before the check for an empty catalogue: on PostgreSQL,
-    // waits for another first start's seed to end. (On SQLite the transaction itself holds the
-    // write lock from its start.)
+    // Inside the seed's transaction, before the check for an empty catalogue: on PostgreSQL and
+    // SQL Server, waits for another first start's seed to end. (On SQLite the transaction itself
+    // holds the write lock from its start.)
     void lockForSeed(DbConnection& connection) const;
     // Around the schema script: on PostgreSQL, one program at a time creates objects.
     void lockSchema(DbConnection& connection) const;
