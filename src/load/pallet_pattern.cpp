@@ -306,6 +306,23 @@ bool usable(double palletLength, double palletWidth, double boxLength, double bo
     return palletLength <= 1e5 && palletWidth <= 1e5;
 }
 
+// The pallet's sides (rounded down) and the box's (rounded up) in raster units, or nothing when
+// the sizes are unusable or the box fits on the pallet in no orientation.
+struct RasterSizes {
+    int w, h, a, b;
+};
+
+std::optional<RasterSizes> rasterSizes(double palletLength, double palletWidth, double boxLength,
+                                       double boxWidth) {
+    if (!usable(palletLength, palletWidth, boxLength, boxWidth))
+        return std::nullopt;
+    const RasterSizes r{floorUnits(palletLength), floorUnits(palletWidth), ceilUnits(boxLength),
+                        ceilUnits(boxWidth)};
+    if (std::min(r.a, r.b) > std::max(r.w, r.h))
+        return std::nullopt;
+    return r;
+}
+
 std::vector<Placement> toMillimetres(std::vector<Placement> boxes, double boxLength,
                                      double boxWidth, int a) {
     for (Placement& p : boxes) {
@@ -326,25 +343,18 @@ int areaBound(double palletLength, double palletWidth, double boxLength, double 
 }
 
 int rasterAreaBound(double palletLength, double palletWidth, double boxLength, double boxWidth) {
-    if (!usable(palletLength, palletWidth, boxLength, boxWidth))
-        return 0;
-    const int w = floorUnits(palletLength), h = floorUnits(palletWidth);
-    const int a = ceilUnits(boxLength), b = ceilUnits(boxWidth);
-    if (std::min(a, b) > std::max(w, h))
-        return 0;
-    return LayerSearch(w, h, a, b).bound(w, h);
+    const auto r = rasterSizes(palletLength, palletWidth, boxLength, boxWidth);
+    return r ? LayerSearch(r->w, r->h, r->a, r->b).bound(r->w, r->h) : 0;
 }
 
 LayerPattern blockPattern(double palletLength, double palletWidth, double boxLength,
                           double boxWidth) {
     LayerPattern layer;
     layer.method = QStringLiteral("блочная");
-    if (!usable(palletLength, palletWidth, boxLength, boxWidth))
+    const auto r = rasterSizes(palletLength, palletWidth, boxLength, boxWidth);
+    if (!r)
         return layer;
-    const int w = floorUnits(palletLength), h = floorUnits(palletWidth);
-    const int a = ceilUnits(boxLength), b = ceilUnits(boxWidth);
-    if (a > std::max(w, h) && b > std::max(w, h))
-        return layer;
+    const auto [w, h, a, b] = *r;
     const bool turned = (w / b) * (h / a) > (w / a) * (h / b);
     const int bw = turned ? b : a, bh = turned ? a : b;
     for (int i = 0; (i + 1) * bw <= w; ++i)
@@ -359,15 +369,12 @@ LayerPattern bestLayerPattern(double palletLength, double palletWidth, double bo
                               double boxWidth) {
     LayerPattern layer;
     layer.method = QStringLiteral("блочная");
-    if (!usable(palletLength, palletWidth, boxLength, boxWidth))
+    const auto r = rasterSizes(palletLength, palletWidth, boxLength, boxWidth);
+    if (!r)
         return layer;
-    const int w = floorUnits(palletLength), h = floorUnits(palletWidth);
-    const int a = ceilUnits(boxLength), b = ceilUnits(boxWidth);
-    if (std::min(a, b) > std::max(w, h))
-        return layer;
-    LayerSearch search(w, h, a, b);
+    LayerSearch search(r->w, r->h, r->a, r->b);
     search.search();
-    layer.boxes = toMillimetres(search.placements(layer.method), boxLength, boxWidth, a);
+    layer.boxes = toMillimetres(search.placements(layer.method), boxLength, boxWidth, r->a);
     return layer;
 }
 
