@@ -36,7 +36,8 @@ void TStandardsMainForm::LoadBoxes(const QVariant& keepBoxId) {
     if (!FCurrentIsDimensional || !FBoxesQuery)
         return;
     // Row changes are announced once the rows are read and the kept box is current, so the
-    // selected-box document never shows the first row in between.
+    // selected-box document never shows the first row in between; the announcement (the query's
+    // dataChanged) updates the selected box once.
     FBoxesQuery->disableControls();
     const auto announce = qScopeGuard([this] { FBoxesQuery->enableControls(); });
     const QString orderBy = FDialect->boxesOrderBy(FBoxSortField, FBoxSortAscending);
@@ -58,7 +59,6 @@ void TStandardsMainForm::LoadBoxes(const QVariant& keepBoxId) {
     }
     FGrid->setColumnHidden(0, true);
     FitNumberColumn();
-    UpdateSelectedBox();
 }
 
 void TStandardsMainForm::BoxTitleClick(int column) {
