@@ -60,8 +60,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so dpkg-shlibdeps cannot see them: the X11/Wayland platform plugins; the ODBC
-# driver of Qt SQL only for SQL Server. SQLite and libpq are linked, so shlibdeps names them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# driver of Qt SQL only for SQL Server. SQLite and libpq are linked, so shlibdeps names them. Qt's
+# Russian texts (qtbase_ru.qm) keep the standard dialogs Russian whatever the system's language.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-odbc, fonts-dejavu-core")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "reference catalogue of GOST standards for corrugated boxes")
 # CPack writes the summary as the synopsis and these lines, indented, below it.

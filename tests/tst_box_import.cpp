@@ -47,6 +47,7 @@ private slots:
     void xlsWorkbook();
     void progressAndCancel();
     void twoImportersAtOnceMergeEachBoxOnce();
+    void importWaitsForAnotherIntoTheSameStandard();
     void addedAndRenewed();
     void uncalculatedFormulaIsExplained();
     void messagesNameTheSheetRead();
@@ -387,6 +388,28 @@ void TestBoxImport::twoImportersAtOnceMergeEachBoxOnce() {
                      .toInt(),
                  0);
     }
+}
+
+// Another desktop's import into the same standard holds this one back: it waits without
+// blocking in the server, says so through its progress, and goes on once the other ends.
+void TestBoxImport::importWaitsForAnotherIntoTheSameStandard() {
+    if (testBackend() != DbBackend::Postgres)
+        QSKIP("only a shared server has other desktops importing at the same time");
+    DbConnection other;
+    openCatalog(other);
+    auto held = std::make_unique<DbTransaction>(other);
+    m_dialect.beginBoxMerge(other, 1);
+    const Worksheet sheet = readFirstWorksheet(
+        writeSheet({{kNumber, kLength, kWidth, kHeight}, grid("1", 300, 200, 150)}));
+    int waits = 0;
+    const ImportResult r = importBoxes(*m_db, m_dialect, 1, sheet, [&](int done, int) {
+        if (done == kWaitingForAnother && ++waits == 3) {
+            held->commit(); // the other import ends
+            held.reset();
+        }
+    });
+    QCOMPARE(waits, 3);
+    QCOMPARE(r.added, 1);
 }
 
 void TestBoxImport::addedAndRenewed() {

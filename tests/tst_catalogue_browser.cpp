@@ -84,11 +84,15 @@ void TestCatalogueBrowser::keyboardSkipsHeadersTheWayItMoves() {
     QCOMPARE(f.form->FTitle->text(), QStringLiteral("ГОСТ 9142-2014"));
     QTest::keyClick(f.form->FList, Qt::Key_Down);
     QCOMPARE(f.form->FTitle->text(), QStringLiteral("ГОСТ Р 52901-2007"));
-    // At the top there is nothing above the header: the first standard stays.
+    // At the top there is nothing above the header: the first standard stays as it was shown,
+    // not loaded afresh (which would leave the PDF view).
     f.clickRow(1);
+    QTest::mouseClick(f.form->BViewPdf, Qt::LeftButton);
+    QVERIFY(f.form->FShowPdf);
     QTest::keyClick(f.form->FList, Qt::Key_Up);
     QCOMPARE(f.form->FList->currentRow(), 1);
     QCOMPARE(f.form->FTitle->text(), QStringLiteral("ГОСТ 0999-90"));
+    QVERIFY(f.form->FShowPdf);
     QTest::keyClick(f.form->FList, Qt::Key_End);
     QCOMPARE(f.form->FList->currentRow(), 6);
     QTest::keyClick(f.form->FList, Qt::Key_Home);

@@ -136,6 +136,8 @@ void TestCommandLine::importBoxes() {
     const QStringList withPicker = args + QStringList{"--select-box-json", "out.json"};
     QVERIFY(isPickerCommandLine(withPicker));
     QVERIFY(parseCommandLine(withPicker, cwd).pickerMode);
+    QCOMPARE(runsImportCommand(args), present && !isPickerCommandLine(args));
+    QVERIFY(!runsImportCommand(withPicker));
     QCOMPARE(isPickerCommandLine(args), args.contains("--select-box-json=out.json"));
 }
 

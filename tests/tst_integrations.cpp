@@ -237,7 +237,9 @@ void TestIntegrations::failedWriteStartsNoTool() {
         QTest::mouseClick(f.form->FIntegrationButtons[0], Qt::LeftButton);
     }
     QCOMPARE(f.messages.size(), 1);
-    QVERIFY2(f.messages[0].startsWith("error: " + json + ": "), qPrintable(f.messages[0]));
+    QVERIFY2(
+        f.messages[0].startsWith("error: Не удалось передать выбранный ящик:\r\n" + json + ": "),
+        qPrintable(f.messages[0]));
     QVERIFY(started.isEmpty());
     QCOMPARE(readAll(json), QByteArray("earlier"));
     QStringList left = filesIn(f.folder.file("data"));

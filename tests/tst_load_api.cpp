@@ -141,6 +141,14 @@ void TestLoadApi::badParametersAreNamed_data() {
                             << "pallet";
     QTest::newRow("height") << "/api/selected-box/pallet?maxHeightMm=100"
                             << "maxHeightMm";
+    // Figures so large that the counts behind them would overflow or the search run for hours.
+    QTest::newRow("stack beyond any warehouse")
+        << "/api/selected-box/strength?massKg=5&stackHeightMm=1e12"
+        << "stackHeightMm";
+    QTest::newRow("load beyond any pallet") << "/api/selected-box/pallet?maxHeightMm=1e12"
+                                            << "maxHeightMm";
+    QTest::newRow("pallet of a field") << "/api/selected-box/pallet?pallet=100000x100000"
+                                       << "pallet";
 }
 
 void TestLoadApi::badParametersAreNamed() {

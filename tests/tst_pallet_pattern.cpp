@@ -39,6 +39,7 @@ private slots:
     void randomFootprintsStayValidAndBounded();
     void turnedLayerStaysOnThePallet();
     void boxLargerThanPalletGivesNothing();
+    void rasterTooFineFallsBackToBlocks();
     void planCountsLayersUnderHeightAndMass();
     void overhangWidensTheDeck();
     void requestErrorsNameTheFigure_data();
@@ -131,6 +132,16 @@ void TestPalletPattern::boxLargerThanPalletGivesNothing() {
     QCOMPARE(int(bestLayerPattern(1200, 800, 900, 700).boxes.size()), 1);
 }
 
+// Tiny boxes give thousands of raster points: the search falls back to blocks at once instead of
+// tables of gigabytes (and the bound to the plain area bound when even the points are too many).
+void TestPalletPattern::rasterTooFineFallsBackToBlocks() {
+    const LayerPattern layer = bestLayerPattern(1500, 1000, 30.1, 20.3);
+    QCOMPARE(layer.boxes.size(), blockPattern(1500, 1000, 30.1, 20.3).boxes.size());
+    QVERIFY(layer.method.startsWith(QStringLiteral("блочная; ")));
+    QVERIFY(layerFault(layer.boxes, 1500, 1000, 30.1, 20.3).isEmpty());
+    QCOMPARE(rasterAreaBound(10000, 10000, 1, 1), areaBound(10000, 10000, 1, 1));
+}
+
 void TestPalletPattern::planCountsLayersUnderHeightAndMass() {
     PalletRequest r;
     r.boxLength = 400;
@@ -171,21 +182,22 @@ void TestPalletPattern::overhangWidensTheDeck() {
 
 void TestPalletPattern::requestErrorsNameTheFigure_data() {
     QTest::addColumn<QString>("field");
+    QTest::addColumn<double>("value");
     QTest::addColumn<QString>("error");
-    QTest::newRow("pallet") << "palletLength"
-                            << "размеры паллеты";
-    QTest::newRow("box") << "boxHeight"
-                         << "размеры ящика";
-    QTest::newRow("height") << "maxHeightMm"
-                            << "высота груза";
-    QTest::newRow("overhang") << "overhangMm"
-                              << "свес";
-    QTest::newRow("mass") << "boxMassKg"
-                          << "масса ящика";
+    QTest::newRow("pallet") << "palletLength" << 0.0 << "размеры паллеты";
+    QTest::newRow("box") << "boxHeight" << -1.0 << "размеры ящика";
+    QTest::newRow("height below the pallet") << "maxHeightMm" << 100.0 << "высота груза";
+    QTest::newRow("height beyond any load") << "maxHeightMm" << 1e12 << "высота груза";
+    QTest::newRow("overhang") << "overhangMm" << -5.0 << "свес";
+    QTest::newRow("mass") << "boxMassKg" << -2.0 << "масса ящика";
+    // Sizes that fit the limits one by one but no pallet load: the search would need gigabytes.
+    QTest::newRow("boxes per layer") << "palletSides" << 100000.0 << "в слой";
+    QTest::newRow("layers") << "boxHeight" << 0.001 << "слоёв";
 }
 
 void TestPalletPattern::requestErrorsNameTheFigure() {
     QFETCH(QString, field);
+    QFETCH(double, value);
     QFETCH(QString, error);
     PalletRequest r;
     r.boxLength = 400;
@@ -193,15 +205,17 @@ void TestPalletPattern::requestErrorsNameTheFigure() {
     r.boxHeight = 250;
     QCOMPARE(palletRequestError(r), QString());
     if (field == "palletLength")
-        r.palletLength = 0;
+        r.palletLength = value;
+    else if (field == "palletSides")
+        r.palletLength = r.palletWidth = value;
     else if (field == "boxHeight")
-        r.boxHeight = -1;
+        r.boxHeight = value;
     else if (field == "maxHeightMm")
-        r.maxHeightMm = 100; // below the pallet
+        r.maxHeightMm = value;
     else if (field == "overhangMm")
-        r.overhangMm = -5;
+        r.overhangMm = value;
     else
-        r.boxMassKg = -2;
+        r.boxMassKg = value;
     QVERIFY2(palletRequestError(r).contains(error), qPrintable(palletRequestError(r)));
 }
 

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <unistd.h>
 
 class TestPickerOutput : public QObject {
     Q_OBJECT
@@ -97,8 +96,7 @@ void TestPickerOutput::failureKeepsTheWindowOpen() {
         QFile(out.filePath("plain")).open(QIODevice::WriteOnly);
         path = out.filePath("plain/answer.json");
     } else {
-        if (geteuid() == 0)
-            QSKIP("the superuser may write read-only files");
+        // Read-only for everyone, so the superuser who runs CI meets it too.
         QFile earlier(path);
         QVERIFY(earlier.open(QIODevice::WriteOnly));
         earlier.write("earlier");
@@ -113,8 +111,10 @@ void TestPickerOutput::failureKeepsTheWindowOpen() {
     QCOMPARE(lines[0], QStringLiteral("error: Не удалось передать выбранный ящик:"));
     QVERIFY(lines.size() == 2 && !lines[1].isEmpty());
     QVERIFY(f.form->isVisible());
-    if (kind == "read-only")
+    if (kind == "read-only") {
+        QCOMPARE(lines[1], path + QStringLiteral(": файл только для чтения (Permission denied)"));
         QCOMPARE(readAll(path), QByteArray("earlier"));
+    }
     // The user can try again once the cause is gone.
     f.form->FPickerOutputPath = out.filePath("second.json");
     QTest::mouseClick(f.form->BSelectBox, Qt::LeftButton);

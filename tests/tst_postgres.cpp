@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <algorithm>
 
 namespace {
 // A hang guard, far above the login timeout of 2 s the tests set; not a speed target.
@@ -50,6 +51,7 @@ private slots:
     void anotherDesktopsImportShowsWithinASecond();
     void anotherDesktopsPdfShowsWithinASecond();
     void serverGoneThenBack();
+    void lostSessionComesBackByItself();
     void serverThatNeverAnswersIsGivenUpAfterTheLoginTimeout();
     void databaseOfAnotherEncodingIsRefused();
 };
@@ -102,6 +104,13 @@ void TestPostgres::anotherDesktopsImportShowsWithinASecond() {
     // A's own change is not sent back to it as another's, and a standard B does not show is
     // read afresh when B opens it.
     QCOMPARE(a.FBoxesQuery->recordCount(), 7);
+    // B's fit search (and its JSON API) finds the new boxes too.
+    const auto fitFinds = [&](const QString& number) {
+        const auto boxes = b.form->FLoadSnapshot.get().boxes;
+        return boxes && std::any_of(boxes->begin(), boxes->end(),
+                                    [&](const CatalogBox& c) { return c.number == number; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(fitFinds(QStringLiteral("31")), 2000);
 }
 
 void TestPostgres::anotherDesktopsPdfShowsWithinASecond() {
@@ -184,6 +193,28 @@ void TestPostgres::serverGoneThenBack() {
         QCOMPARE(b.gridColumn("Номер").size(), 5);
     }
     serverScript("stop", server);
+}
+
+// The server ends the window's session (a restart, a cut in the network): with no action of the
+// user the window connects again and reads afresh what it shows, boxes announced to no one too.
+void TestPostgres::lostSessionComesBackByItself() {
+    BrowserFixture b;
+    b.clickRow(b.rowOf("▦ ГОСТ 1111-2000"));
+    const int before = b.gridColumn("Номер").size();
+    const quint64 session = b.form->FConnection->sessionNumber();
+    b.messages.clear();
+    // Nothing of the window runs between these two statements: its timers wait for the test.
+    DbConnection other;
+    openCatalog(other);
+    other.execSql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                  "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+    other.execSql("INSERT INTO Boxes (StandardId, BoxNumber, LengthMm, WidthMm, HeightMm) "
+                  "VALUES (?, '77', 100, 100, 100)",
+                  {b.form->FCurrentStandardId});
+    QTRY_VERIFY_WITH_TIMEOUT(b.form->FConnection->sessionNumber() != session, kNoHangMs);
+    QTRY_COMPARE_WITH_TIMEOUT(b.gridColumn("Номер").size(), before + 1, 5000);
+    QVERIFY(b.gridColumn("Номер").contains("77"));
+    QCOMPARE(b.messages, QStringList{});
 }
 
 // A server that takes the connection but never answers (a machine that hangs) holds the start

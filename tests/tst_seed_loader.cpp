@@ -292,6 +292,7 @@ void TestSeedLoader::twoFirstStartsSeedOnce() {
         openCatalog(db);
         QCOMPARE(db.execSqlScalar("SELECT COUNT(*) FROM Standards").toInt(), 16);
         QCOMPARE(db.execSqlScalar("SELECT COUNT(*) FROM Boxes").toInt(), 7);
+        QCOMPARE(db.execSqlScalar("SELECT COUNT(*) FROM BoardProfiles").toInt(), 5);
     }
 }
 

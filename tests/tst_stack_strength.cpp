@@ -157,6 +157,10 @@ void TestStackStrength::inputErrors_data() {
                           << "масса";
     QTest::newRow("stack") << "stackHeightMm"
                            << "высота штабеля";
+    QTest::newRow("stack beyond any warehouse") << "stackHeightMm=1e12"
+                                                << "высота штабеля";
+    QTest::newRow("box count beyond an int") << "outerHeightMm=1e-6"
+                                             << "больше 1 000 000 ящиков";
     QTest::newRow("humidity") << "humidityPercent"
                               << "влажность";
     QTest::newRow("days") << "storageDays"
@@ -170,10 +174,14 @@ void TestStackStrength::inputErrors() {
     QCOMPARE(strengthInputError(in), QString());
     if (field == "outerHeightMm")
         in.outerHeightMm = 0;
+    else if (field == "outerHeightMm=1e-6")
+        in.outerHeightMm = 1e-6;
     else if (field == "massKg")
         in.massKg = -1;
     else if (field == "stackHeightMm")
         in.stackHeightMm = std::nan("");
+    else if (field == "stackHeightMm=1e12")
+        in.stackHeightMm = 1e12;
     else if (field == "humidityPercent")
         in.humidityPercent = 120;
     else

@@ -46,7 +46,7 @@ bool isImportCommand(int argc, char** argv) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    return isImportCommandLine(arguments);
+    return runsImportCommand(arguments);
 }
 
 int runImportCommand(int argc, char** argv) {

@@ -67,7 +67,17 @@ void AtomicFile::abandon() {
 }
 
 void AtomicFile::open() {
-    const QDir folder = QFileInfo(m_final).absoluteDir();
+    // A read-only file stays as it is, as writing it in place would: renaming over it would
+    // replace it although its folder is the only thing writable. A file with no write permission
+    // for anyone counts as read-only for root too.
+    const QFileInfo earlier(m_final);
+    const auto anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (earlier.exists() && !earlier.isDir() &&
+        (!earlier.isWritable() || !(earlier.permissions() & anyWrite)))
+        throw FileError(QStringLiteral("%1: файл только для чтения (%2)")
+                            .arg(QDir::toNativeSeparators(m_final), qt_error_string(EACCES)));
+    const QDir folder = earlier.absoluteDir();
     // Unbuffered: every write reaches the system at once, so its failure is seen at once.
     const QIODevice::OpenMode mode =
         QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered;

@@ -86,6 +86,10 @@ bool isImportCommandLine(const QStringList& arguments) {
     return false;
 }
 
+bool runsImportCommand(const QStringList& arguments) {
+    return isImportCommandLine(arguments) && !isPickerCommandLine(arguments);
+}
+
 ImportCommandLine parseImportCommandLine(const QStringList& arguments,
                                          const QString& workingDirectory) {
     ImportCommandLine result;

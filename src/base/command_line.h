@@ -19,7 +19,7 @@ PickerCommandLine parseCommandLine(const QStringList& arguments, const QString& 
 
 // The command-line import: "--import-boxes=<file>" and "--standard=<code>", in any order, the
 // switch names in any ASCII letter case. It is recognised apart from the picker switch, whose
-// recognition it leaves as it is.
+// recognition it leaves as it is; with both, the picker runs.
 struct ImportCommandLine {
     bool present = false; // an argument is "--import-boxes" or begins with "--import-boxes="
     QString file;         // absolute; empty when not given
@@ -28,6 +28,9 @@ struct ImportCommandLine {
 
 // True when any argument is an import switch; `arguments` are those after the program name.
 bool isImportCommandLine(const QStringList& arguments);
+// True when the program runs the import without a window: an import switch and no picker switch
+// (a caller's picker start stays a picker start whatever else its command line holds).
+bool runsImportCommand(const QStringList& arguments);
 
 // The first of each switch counts. The file is made absolute against `workingDirectory`.
 ImportCommandLine parseImportCommandLine(const QStringList& arguments,

@@ -13,14 +13,21 @@ CatalogueWatcher::CatalogueWatcher(DbConnection* connection, QObject* parent)
     if (m_connection->backend() != DbBackend::Postgres)
         return;
     m_connection->listen(QString::fromUtf16(kCatalogueChannel));
+    m_session = m_connection->sessionNumber();
     connect(&m_timer, &QTimer::timeout, this, &CatalogueWatcher::poll);
     m_timer.start(kPollMs);
 }
 
 void CatalogueWatcher::poll() {
-    // Without a connection (the server went away) there is nothing to read; the next statement
-    // of the program connects again, and listens again.
-    for (const DbNotification& n : m_connection->takeNotifications()) {
+    // Reading also notices a server that went away; a new session listens again by itself.
+    const QList<DbNotification> arrived = m_connection->takeNotifications();
+    m_connection->reconnectStep();
+    if (m_connection->sessionNumber() != m_session) {
+        // A new session, made here or by the program's next statement.
+        m_session = m_connection->sessionNumber();
+        emit reconnected();
+    }
+    for (const DbNotification& n : arrived) {
         if (n.channel != QString::fromUtf16(kCatalogueChannel))
             continue;
         const qsizetype colon = n.payload.indexOf(u':');

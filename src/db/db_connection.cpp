@@ -142,8 +142,9 @@ QList<DbNotification> DbConnection::takeNotifications() {
     return m_driver ? m_driver->takeNotifications() : QList<DbNotification>();
 }
 
-int DbConnection::notificationSocket() const {
-    return m_driver ? m_driver->notificationSocket() : -1;
+void DbConnection::reconnectStep() {
+    if (m_driver)
+        m_driver->reconnectStep();
 }
 
 quint64 DbConnection::sessionNumber() const {

@@ -129,10 +129,12 @@ public:
     // Other backends have no such messages: listen does nothing and nothing ever arrives.
     void listen(const QString& channel);
     QList<DbNotification> takeNotifications();
-    // The socket on which notifications arrive (-1 when none) and a number that changes with
-    // every new server session, so a watcher knows to watch the new socket.
-    int notificationSocket() const;
+    // A number that changes with every new server session: what was announced between two
+    // sessions was never heard, so a watcher reads afresh what it shows.
     quint64 sessionNumber() const;
+    // PostgreSQL: when the server went away, takes a connection to it a step further without
+    // waiting (call it often, between statements); a new session changes sessionNumber().
+    void reconnectStep();
 
 private:
     DbDriver& driver() const;

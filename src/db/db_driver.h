@@ -24,8 +24,8 @@ public:
 
     virtual void listen(const QString&) {}
     virtual QList<DbNotification> takeNotifications() { return {}; }
-    virtual int notificationSocket() const { return -1; }
     virtual quint64 sessionNumber() const { return 0; }
+    virtual void reconnectStep() {}
 };
 
 std::unique_ptr<DbDriver> openSqliteDriver(const QString& file);

@@ -5,10 +5,17 @@
 #include "db/db_driver.h"
 #include "db/sql_parameters.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <charconv>
 #include <libpq-fe.h>
 #include <vector>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <poll.h>
+#endif
 
 namespace {
 
@@ -114,6 +121,7 @@ public:
     explicit PostgresDriver(const PostgresParams& params) : m_params(params) { connect(); }
 
     ~PostgresDriver() override {
+        dropPending();
         if (m_conn)
             PQfinish(m_conn);
     }
@@ -193,8 +201,54 @@ public:
         return out;
     }
 
-    int notificationSocket() const override { return connected() ? PQsocket(m_conn) : -1; }
     quint64 sessionNumber() const override { return m_session; }
+
+    // A lost connection is made again by steps that never wait: libpq's non-blocking connect,
+    // advanced only as far as the socket allows, given up after the login timeout and tried
+    // again a little later. The window thus gets its server back without an action of the user
+    // and without freezing while the server is away. (The host name is still looked up by the
+    // system's resolver, which may wait.)
+    void reconnectStep() override {
+        if (connected() || m_inTransaction) {
+            dropPending();
+            return;
+        }
+        if (!m_pending) {
+            if (m_lastAttempt.isValid() && !m_lastAttempt.hasExpired(kReconnectPauseMs))
+                return;
+            m_lastAttempt.start();
+            ConnectionSettings settings;
+            fillSettings(settings);
+            m_pending = PQconnectStartParams(settings.keys.data(), settings.values.data(), 0);
+            m_pendingWaits = PGRES_POLLING_WRITING; // as libpq asks for the first poll
+            if (!m_pending || PQstatus(m_pending) == CONNECTION_BAD) {
+                dropPending();
+                return;
+            }
+        }
+        if (m_lastAttempt.hasExpired(qint64(timeoutSeconds()) * 1000)) {
+            dropPending();
+            return;
+        }
+        // A handshake takes a few exchanges; each goes as far as the socket allows now.
+        for (int step = 0; step < 16 && socketReady(PQsocket(m_pending), m_pendingWaits); ++step) {
+            m_pendingWaits = PQconnectPoll(m_pending);
+            if (m_pendingWaits == PGRES_POLLING_FAILED) {
+                dropPending();
+                return;
+            }
+            if (m_pendingWaits == PGRES_POLLING_OK) {
+                PGconn* conn = m_pending;
+                m_pending = nullptr;
+                try {
+                    adopt(conn);
+                } catch (const DatabaseError&) {
+                    // The next statement of the user connects as usual and says what is wrong.
+                }
+                return;
+            }
+        }
+    }
 
 private:
     QString serverText() const {
@@ -206,14 +260,20 @@ private:
         return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
     }
 
-    void connect() {
-        const int timeout = std::max(2, m_params.loginTimeoutSeconds); // libpq's least is 2 s
+    // libpq's connection keywords and values; the pointers stay valid while the object lives.
+    struct ConnectionSettings {
         std::vector<std::pair<const char*, QByteArray>> settings;
+        std::vector<const char*> keys, values;
+    };
+
+    int timeoutSeconds() const { return std::max(2, m_params.loginTimeoutSeconds); } // libpq: 2 s
+
+    void fillSettings(ConnectionSettings& out) const {
         const auto set = [&](const char* key, const QByteArray& value) {
             if (!value.isEmpty())
-                settings.emplace_back(key, value);
+                out.settings.emplace_back(key, value);
         };
-        const QByteArray seconds = QByteArray::number(timeout);
+        const QByteArray seconds = QByteArray::number(timeoutSeconds());
         set("host", m_params.host.toUtf8());
         set("port", QByteArray::number(m_params.port));
         set("dbname", m_params.database.toUtf8());
@@ -229,16 +289,20 @@ private:
         set("keepalives_idle", seconds);
         set("keepalives_interval", "1");
         set("keepalives_count", "3");
-        set("tcp_user_timeout", QByteArray::number(timeout * 1000));
-        std::vector<const char*> keys, values;
-        for (const auto& [key, value] : settings) {
-            keys.push_back(key);
-            values.push_back(value.constData());
+        set("tcp_user_timeout", QByteArray::number(timeoutSeconds() * 1000));
+        for (const auto& [key, value] : out.settings) {
+            out.keys.push_back(key);
+            out.values.push_back(value.constData());
         }
-        keys.push_back(nullptr);
-        values.push_back(nullptr);
+        out.keys.push_back(nullptr);
+        out.values.push_back(nullptr);
+    }
 
-        PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    void connect() {
+        dropPending();
+        ConnectionSettings settings;
+        fillSettings(settings);
+        PGconn* conn = PQconnectdbParams(settings.keys.data(), settings.values.data(), 0);
         if (PQstatus(conn) != CONNECTION_OK) {
             const QString message = libpqText(conn);
             PQfinish(conn);
@@ -246,6 +310,11 @@ private:
                 QStringLiteral("Нет связи с сервером PostgreSQL «%1»: ").arg(serverText()) +
                 message);
         }
+        adopt(conn);
+    }
+
+    // A new session becomes the connection: checked, quiet, and listening as the old one was.
+    void adopt(PGconn* conn) {
         // Cyrillic texts and their case folding need a UTF-8 database.
         const QString encoding = QString::fromUtf8(PQparameterStatus(conn, "server_encoding"));
         if (encoding.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) != 0) {
@@ -264,6 +333,26 @@ private:
         m_prepared.clear();
         for (const QString& channel : std::as_const(m_channels))
             listenOn(channel);
+    }
+
+    void dropPending() {
+        if (m_pending)
+            PQfinish(m_pending);
+        m_pending = nullptr;
+    }
+
+    // Whether the socket is ready for what the connection waits for, without waiting.
+    static bool socketReady(int socket, PostgresPollingStatusType waitingFor) {
+        if (socket < 0)
+            return true; // libpq has no socket yet: the next poll makes one
+        const short events = waitingFor == PGRES_POLLING_READING ? POLLIN : POLLOUT;
+#ifdef Q_OS_WIN
+        WSAPOLLFD fd{SOCKET(socket), events, 0};
+        return WSAPoll(&fd, 1, 0) > 0;
+#else
+        pollfd fd{socket, events, 0};
+        return ::poll(&fd, 1, 0) > 0;
+#endif
     }
 
     // Before a statement: a connection that the server closed meanwhile is opened again, unless
@@ -379,8 +468,14 @@ private:
         return n && *n ? atoi(n) : 0;
     }
 
+    // Between two attempts of reconnectStep.
+    static constexpr qint64 kReconnectPauseMs = 1000;
+
     PostgresParams m_params;
     PGconn* m_conn = nullptr;
+    PGconn* m_pending = nullptr; // a reconnection under way
+    PostgresPollingStatusType m_pendingWaits = PGRES_POLLING_WRITING;
+    QElapsedTimer m_lastAttempt;
     quint64 m_session = 0;
     bool m_inTransaction = false;
     int m_statementNumber = 0;

@@ -1,5 +1,10 @@
 #include "db/sql_dialect.h"
 
+#include "base/errors.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
 namespace {
 struct SortColumn {
     const char16_t* caption;
@@ -217,11 +222,28 @@ void SqlDialect::mergeBox(DbConnection& c, int standardId, const QString& number
               {standardId, number, length, width, height, volume});
 }
 
-void SqlDialect::beginBoxMerge(DbConnection& c, int standardId) const {
+void SqlDialect::beginBoxMerge(DbConnection& c, int standardId,
+                               const std::function<void()>& waiting) const {
     if (m_backend != DbBackend::Postgres)
         return;
-    c.select(QStringLiteral("SELECT pg_advisory_xact_lock(?), pg_notify(?, ?)"),
-             {kLockClassMerge + standardId, channel(), QStringLiteral("boxes:%1").arg(standardId)});
+    // Tried rather than waited for in the server: a blocked statement would freeze the window
+    // for as long as the other desktop's import runs.
+    QElapsedTimer waited;
+    waited.start();
+    while (c.execSqlScalar(
+                QStringLiteral("SELECT CASE WHEN pg_try_advisory_xact_lock(?) THEN 1 ELSE 0 END"),
+                {kLockClassMerge + standardId})
+               .toInt() != 1) {
+        if (waited.hasExpired(kBoxMergeWaitMs))
+            throw DatabaseError(QStringLiteral("В этот ГОСТ уже импортирует другое рабочее место "
+                                               "дольше %1 минут; повторите импорт позже")
+                                    .arg(kBoxMergeWaitMs / 60000));
+        if (waiting)
+            waiting();
+        QThread::msleep(100);
+    }
+    c.select(QStringLiteral("SELECT pg_notify(?, ?)"),
+             {channel(), QStringLiteral("boxes:%1").arg(standardId)});
 }
 
 void SqlDialect::announcePdfAttached(DbConnection& c, int standardId) const {

@@ -3,6 +3,7 @@
 #include "db/db_connection.h"
 
 #include <QString>
+#include <functional>
 
 // The catalogue's statements in the form of each backend. The SQL Server texts are the
 // program's original statements, unchanged; the SQLite and PostgreSQL texts give the same rows in
@@ -40,8 +41,12 @@ public:
 
     // Inside the import's transaction, before its first merge: on PostgreSQL, waits for any other
     // import into the same standard to end (so each box is merged once) and tells the other
-    // desktops, when the transaction commits, that the standard's boxes changed.
-    void beginBoxMerge(DbConnection& connection, int standardId) const;
+    // desktops, when the transaction commits, that the standard's boxes changed. While it waits
+    // it calls `waiting` every tenth of a second (the window stays painted and says why); after
+    // kBoxMergeWaitMs it gives up with a message.
+    void beginBoxMerge(DbConnection& connection, int standardId,
+                       const std::function<void()>& waiting = {}) const;
+    static constexpr int kBoxMergeWaitMs = 5 * 60 * 1000;
     // After a PDF was attached: tells the other desktops on PostgreSQL.
     void announcePdfAttached(DbConnection& connection, int standardId) const;
 

@@ -8,6 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace {
+FileError readFailure(const QString& path, const QFile& file) {
+    return FileError(QStringLiteral("Не удалось прочитать %1: %2")
+                         .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+} // namespace
+
 QString storedPdfPath(int standardId) {
     return QStringLiteral("data/pdfs/standard-%1.pdf").arg(standardId);
 }
@@ -28,29 +35,33 @@ void copyPdfIntoStore(const QString& source, int standardId) {
             QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(folder)));
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        throw FileError(
-            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(source), in.errorString()));
+        throw readFailure(source, in);
     AtomicFile out(target);
-    out.open();
+    // The store's own failures say what was being done, before the system's reason.
+    const auto writing = [](const auto& step) {
+        try {
+            step();
+        } catch (const FileError& e) {
+            throw FileError(QStringLiteral("Не удалось записать ") + e.message());
+        }
+    };
+    writing([&] { out.open(); });
     QByteArray chunk;
     while (!in.atEnd()) {
         chunk = in.read(1 << 20);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            throw FileError(
-                QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(source), in.errorString()));
-        out.write(chunk);
+            throw readFailure(source, in);
+        writing([&] { out.write(chunk); });
     }
-    out.commit();
+    writing([&] { out.commit(); });
 }
 
 bool hasPdfSignature(const QString& file) {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
-        throw FileError(
-            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file), in.errorString()));
+        throw readFailure(file, in);
     const QByteArray head = in.read(1024);
     if (head.isEmpty() && in.error() != QFileDevice::NoError)
-        throw FileError(
-            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file), in.errorString()));
+        throw readFailure(file, in);
     return head.contains("%PDF-");
 }

@@ -1,6 +1,7 @@
 #include "handoff/load_routes.h"
 
 #include "load/fit_search.h"
+#include "load/stack_strength.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -175,8 +176,9 @@ ApiReply strengthRoute(const ApiQuery& q, const LoadSnapshot& s) {
         if (*mass < 0)
             throw BadParameter{QStringLiteral("massKg"), QStringLiteral("must not be negative")};
         const double stack = numberOr(q, QStringLiteral("stackHeightMm"), 2500);
-        if (!(stack > 0))
-            throw BadParameter{QStringLiteral("stackHeightMm"), QStringLiteral("must be above 0")};
+        if (!(stack > 0 && stack <= kMaxStackHeightMm))
+            throw BadParameter{QStringLiteral("stackHeightMm"),
+                               QStringLiteral("above 0 and at most 100000")};
         const std::optional<int> days = whole(q, QStringLiteral("days"));
         if (days && *days < 0)
             throw BadParameter{QStringLiteral("days"), QStringLiteral("must not be negative")};

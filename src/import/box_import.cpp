@@ -195,7 +195,11 @@ ImportResult importBoxes(DbConnection& connection, const SqlDialect& dialect, in
     const int total = std::max(0, lastRow - 1);
     try {
         DbTransaction transaction(connection);
-        dialect.beginBoxMerge(connection, standardId); // one import per standard at a time
+        // One import per standard at a time.
+        dialect.beginBoxMerge(connection, standardId, [&] {
+            if (progress)
+                progress(kWaitingForAnother, total);
+        });
         // Added boxes are those the standard gains; every other merged row renewed one. Counting
         // works alike on both backends, where the merge statement does not tell which it did.
         const int before = countBoxes(connection, dialect, standardId);

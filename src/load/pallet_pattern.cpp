@@ -32,12 +32,21 @@ struct Five {
 // Candidate patterns looked at per layer at most: keeps the slowest footprint within a fraction of
 // a second whatever its raster.
 constexpr long kWorkLimit = 40'000'000;
+// The search's tables grow with the square of the raster points and its guillotine part with the
+// cube; a pallet of ordinary boxes has well under a hundred. Past these limits (tiny boxes on a
+// large pallet) only block patterns are looked at.
+constexpr double kMaxRasterSums = 4'000'000;
+constexpr std::size_t kMaxRasterPoints = 500;
 
 class LayerSearch {
 public:
     LayerSearch(int width, int height, int boxLength, int boxWidth)
         : m_width(width), m_height(height), m_a(boxLength), m_b(boxWidth) {
         const int most = std::max(width, height);
+        if ((double(most / m_a) + 1) * (double(most / m_b) + 1) > kMaxRasterSums) {
+            m_tooLarge = true;
+            return;
+        }
         // Raster points: every sum i × a + j × b up to the pallet's larger side. A pattern in a
         // rectangle keeps its boxes when the rectangle shrinks to the raster points below its
         // sides.
@@ -55,10 +64,19 @@ public:
             m_reduced[std::size_t(v)] = last;
         }
         const std::size_t n = m_points.size();
+        if (n > kMaxRasterPoints) {
+            m_tooLarge = true;
+            return;
+        }
         m_memo.assign(n * n, Decision{});
         m_nested.assign(n * n, -1);
         m_nestedFive.assign(n * n, Five{});
     }
+
+    // Past the limits no search may run; bound() needs the raster points, made unless there
+    // would be too many sums to make them from.
+    bool tooLarge() const { return m_tooLarge; }
+    bool hasPoints() const { return !m_points.empty(); }
 
     int reduce(int v) const { return m_points[std::size_t(m_reduced[std::size_t(v)])]; }
 
@@ -296,6 +314,7 @@ private:
     Top m_top;
     long m_work = 0;
     bool m_usedFive = false;
+    bool m_tooLarge = false;
 };
 
 bool usable(double palletLength, double palletWidth, double boxLength, double boxWidth) {
@@ -344,7 +363,11 @@ int areaBound(double palletLength, double palletWidth, double boxLength, double 
 
 int rasterAreaBound(double palletLength, double palletWidth, double boxLength, double boxWidth) {
     const auto r = rasterSizes(palletLength, palletWidth, boxLength, boxWidth);
-    return r ? LayerSearch(r->w, r->h, r->a, r->b).bound(r->w, r->h) : 0;
+    if (!r)
+        return 0;
+    const LayerSearch search(r->w, r->h, r->a, r->b);
+    return search.hasPoints() ? search.bound(r->w, r->h)
+                              : areaBound(palletLength, palletWidth, boxLength, boxWidth);
 }
 
 LayerPattern blockPattern(double palletLength, double palletWidth, double boxLength,
@@ -373,6 +396,11 @@ LayerPattern bestLayerPattern(double palletLength, double palletWidth, double bo
     if (!r)
         return layer;
     LayerSearch search(r->w, r->h, r->a, r->b);
+    if (search.tooLarge()) {
+        layer = blockPattern(palletLength, palletWidth, boxLength, boxWidth);
+        layer.method = QStringLiteral("блочная; для таких размеров другие не перебираются");
+        return layer;
+    }
     search.search();
     layer.boxes = toMillimetres(search.placements(layer.method), boxLength, boxWidth, r->a);
     return layer;

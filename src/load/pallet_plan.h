@@ -35,6 +35,13 @@ struct PalletPlan {
     std::optional<double> totalMassKg;
 };
 
+// Beyond these a request describes no pallet load: they keep the search's memory and time, and
+// the totals, within bounds whatever sizes are typed or sent.
+constexpr double kMaxPalletSideMm = 100000;
+constexpr double kMaxLoadHeightMm = 100000;
+constexpr int kMaxBoxesPerLayer = 10000;
+constexpr int kMaxLayers = 100000;
+
 // Why the request cannot be planned, naming the figure; empty when it can.
 QString palletRequestError(const PalletRequest& request);
 

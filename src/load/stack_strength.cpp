@@ -23,6 +23,11 @@ QString strengthInputError(const StrengthInput& in) {
         return QStringLiteral("масса ящика не может быть отрицательной");
     if (!in.boxesAbove && !finitePositive(in.stackHeightMm))
         return QStringLiteral("высота штабеля должна быть больше нуля");
+    // A stack taller than this is no warehouse's, and its box count would not fit an int.
+    if (!in.boxesAbove && in.stackHeightMm > kMaxStackHeightMm)
+        return QStringLiteral("высота штабеля — не больше 100 000 мм");
+    if (!in.boxesAbove && in.stackHeightMm / in.outerHeightMm > kMaxStackBoxes)
+        return QStringLiteral("в штабель вошло бы больше 1 000 000 ящиков: проверьте высоту ящика");
     if (in.boxesAbove && *in.boxesAbove < 0)
         return QStringLiteral("число ящиков сверху не может быть отрицательным");
     if (in.storageDays && *in.storageDays < 0)

@@ -8,6 +8,8 @@
 
 // Standard gravity, m/s² (the kilogram-force definition).
 constexpr double kStandardGravity = 9.80665;
+constexpr double kMaxStackHeightMm = 100000;
+constexpr double kMaxStackBoxes = 1000000;
 
 // Box compression strength by the simplified McKee formula, N: k × ECT × √(t × Z) with ECT in
 // kN/m (= N/mm), the board thickness t and the perimeter Z = 2 × (L + B) of the outer sizes in mm.

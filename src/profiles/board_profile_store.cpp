@@ -55,11 +55,18 @@ std::vector<BoardProfile> loadBoardProfiles(DbConnection& c) {
                                .arg(QLatin1String(kFigureColumns), table(c));
     DbRows rows = c.select(select);
     if (rows.rows == 0) {
-        DbTransaction transaction(c);
-        int order = 0;
-        for (const BoardProfile& p : defaultBoardProfiles())
-            insert(c, p, ++order);
-        transaction.commit();
+        try {
+            DbTransaction transaction(c);
+            int order = 0;
+            for (const BoardProfile& p : defaultBoardProfiles())
+                insert(c, p, ++order);
+            transaction.commit();
+        } catch (const Exception&) {
+            // Another desktop on the same server filled the table between the read and the
+            // insert (its rows hold the flutes' keys): theirs serve. Any other failure stands.
+            if (c.select(select).rows == 0)
+                throw;
+        }
         rows = c.select(select);
     }
     std::vector<BoardProfile> profiles;

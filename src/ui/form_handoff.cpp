@@ -16,18 +16,22 @@
 void TStandardsMainForm::SelectBoxClick() {
     if (!FPickerMode || SelectedJson() == kEmptySelectedJson)
         return;
-    try {
-        WriteSelectedJson(FPickerOutputPath);
-        FPickWritten = true; // the program now ends with status 0
-        close();
-    } catch (const std::exception& e) {
-        Dialogs::showError(this, QStringLiteral("Не удалось передать выбранный ящик:\r\n") +
-                                     describeFailure(e).message);
-    }
+    if (!WriteSelectedJson(FPickerOutputPath))
+        return;
+    FPickWritten = true; // the program now ends with status 0
+    close();
 }
 
-void TStandardsMainForm::WriteSelectedJson(const QString& path) {
-    writeSelectedJsonFile(path, SelectedJson());
+bool TStandardsMainForm::WriteSelectedJson(const QString& path) {
+    try {
+        writeSelectedJsonFile(path, SelectedJson());
+        return true;
+    } catch (const std::exception& e) {
+        // The picker's caller and a tool alike get nothing rather than a damaged document.
+        Dialogs::showError(this, QStringLiteral("Не удалось передать выбранный ящик:\r\n") +
+                                     describeFailure(e).message);
+        return false;
+    }
 }
 
 void TStandardsMainForm::UpdatePickerButton() {
@@ -68,7 +72,8 @@ void TStandardsMainForm::IntegrationClick(QObject* sender) {
         return;
     const TIntegration tool = FIntegrations[index];
     const QString jsonPath = dataFilePath(QStringLiteral("selected-box.json"));
-    WriteSelectedJson(jsonPath);
+    if (!WriteSelectedJson(jsonPath))
+        return;
     if (!FBoxesQuery || !FBoxesQuery->hasCurrentRow())
         return;
     const SelectedBox box = CurrentBox();

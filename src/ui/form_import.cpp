@@ -54,6 +54,19 @@ Worksheet readWorkbook(const QString& file) {
 }
 } // namespace
 
+void TStandardsMainForm::ShowImportProgress(QProgressDialog& progress, int done, int total) {
+    if (done == kWaitingForAnother) {
+        progress.setLabelText(
+            QStringLiteral("Ожидание: в этот ГОСТ сейчас импортирует другое рабочее место…"));
+        progress.show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return;
+    }
+    progress.setLabelText(QStringLiteral("Импорт строк…"));
+    progress.setMaximum(qMax(total, 1));
+    progress.setValue(qMin(done, qMax(total, 1)));
+}
+
 void TStandardsMainForm::ImportExcel() {
     if (!FCurrentIsDimensional || FCurrentStandardId <= 0) {
         Dialogs::showInformation(this, QStringLiteral("Выберите размерный ГОСТ в списке."));
@@ -69,12 +82,9 @@ void TStandardsMainForm::ImportExcel() {
     {
         auto progress = importProgress(this);
         const Worksheet sheet = readWorkbook(file);
-        progress->setLabelText(QStringLiteral("Импорт строк…"));
-        result = importBoxes(*FConnection, *FDialect, FCurrentStandardId, sheet,
-                             [&](int done, int total) {
-                                 progress->setMaximum(qMax(total, 1));
-                                 progress->setValue(qMin(done, qMax(total, 1)));
-                             });
+        result =
+            importBoxes(*FConnection, *FDialect, FCurrentStandardId, sheet,
+                        [&](int done, int total) { ShowImportProgress(*progress, done, total); });
     }
     RefreshLoadBoxes();
     LoadBoxes();

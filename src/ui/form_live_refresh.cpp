@@ -6,16 +6,34 @@
 
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
+
+namespace {
+// Several imports in a row cost one read of the catalogue's boxes.
+constexpr int kLoadBoxesRefreshMs = 500;
+} // namespace
 
 void TStandardsMainForm::WatchCatalogue() {
+    FLoadBoxesRefresh = new QTimer(this);
+    FLoadBoxesRefresh->setSingleShot(true);
+    FLoadBoxesRefresh->setInterval(kLoadBoxesRefreshMs);
+    connect(FLoadBoxesRefresh, &QTimer::timeout, this,
+            [this] { handle([this] { RefreshLoadBoxes(); }); });
     FCatalogueWatcher = std::make_unique<CatalogueWatcher>(FConnection.get());
     connect(FCatalogueWatcher.get(), &CatalogueWatcher::changed, this,
             [this](const QString& what, int standardId) {
                 handle([&] { CatalogueChanged(what, standardId); });
             });
+    // Boxes other desktops imported while the server was away were announced to no one here.
+    connect(FCatalogueWatcher.get(), &CatalogueWatcher::reconnected, this, [this] {
+        handle([this] { CatalogueChanged(QStringLiteral("boxes"), FCurrentStandardId); });
+    });
 }
 
 void TStandardsMainForm::CatalogueChanged(const QString& what, int standardId) {
+    // The fit search and the JSON API look through every standard's boxes.
+    if (what == QLatin1String("boxes"))
+        FLoadBoxesRefresh->start();
     if (standardId != FCurrentStandardId || !FConnection)
         return; // another standard: it is read afresh when the user opens it
     if (what == QLatin1String("boxes")) {

@@ -31,6 +31,8 @@ class QLineEdit;
 class QPushButton;
 class QSplitter;
 class QTableView;
+class QTimer;
+class QProgressDialog;
 class FitBoxDialog;
 class PalletView;
 class StrengthPanel;
@@ -179,7 +181,8 @@ public:
 
     // ---- form_handoff.cpp: picker output and the external tools ----
     void SelectBoxClick();
-    void WriteSelectedJson(const QString& path);
+    // Writes the selected-box document; a failure shows the hand-off error box and gives false.
+    bool WriteSelectedJson(const QString& path);
     void UpdatePickerButton();
     void LoadIntegrations();
     void UpdateIntegrationButtons();
@@ -193,11 +196,14 @@ public:
 
     // ---- form_import.cpp: box sizes from a workbook ----
     void ImportExcel();
+    void ShowImportProgress(QProgressDialog& progress, int done, int total);
 
     // ---- form_live_refresh.cpp: changes made by other desktops on a shared catalogue ----
     void WatchCatalogue();
     void CatalogueChanged(const QString& what, int standardId);
     std::unique_ptr<CatalogueWatcher> FCatalogueWatcher;
+    // Another desktop's imports reach the fit search once a burst of notices has passed.
+    QTimer* FLoadBoxesRefresh = nullptr;
 
     // ---- form_blank.cpp: the "Развёртка" view, board profiles, dieline exports ----
     void BuildBlankView();

@@ -88,6 +88,10 @@ void TStandardsMainForm::ShowSelectedStandard(int step) {
             return;
         row = found;
         FList->setCurrentRow(row);
+        // Up from the first standard comes back to it: it is shown already, with its view and
+        // current box as the user left them.
+        if (FStandardIds[row] == FCurrentStandardId)
+            return;
     }
     LoadStandard(FStandardIds[row]);
 }

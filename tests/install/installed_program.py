@@ -24,8 +24,8 @@ WINDOW_PREPARED = "Главное окно подготовлено"
 # Libraries the program links: dpkg-shlibdeps must have named their packages.
 LINKED = ["libqt6widgets6", "libqt6sql6", "libqt6pdfwidgets6", "libsqlite3-0", "libzip4",
           "libpugixml1v5", "libpq5"]
-# Loaded at run time, so named by hand.
-PLUGINS = ["qt6-qpa-plugins"]
+# Loaded at run time, so named by hand: the window's platform plugins and Qt's Russian texts.
+PLUGINS = ["qt6-qpa-plugins", "qt6-translations-l10n"]
 
 
 def fail(message):
