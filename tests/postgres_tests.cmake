@@ -23,8 +23,9 @@ function(veltara_on_postgres name)
 endfunction()
 
 foreach(test tst_catalogue_dialect tst_seed_loader tst_catalogue_browser tst_box_import
-             tst_documents tst_startup tst_import_window tst_board_grades tst_fit_search
-             tst_board_profile_store)
+             tst_documents tst_startup tst_import_window tst_import_command tst_board_grades
+             tst_fit_search tst_board_profile_store tst_picker_output tst_window_state
+             tst_main_window_layout tst_integrations tst_blank_view tst_load_window)
     veltara_on_postgres(${test})
 endforeach()
 

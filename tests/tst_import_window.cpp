@@ -12,6 +12,7 @@ class TestImportWindow : public QObject {
 private slots:
     void importReloadsTheGridKeepingSearchAndSort();
     void failureChangesNothing();
+    void anotherProgramOnTheFileSeesTheImportOnItsNextLoad();
 };
 
 void TestImportWindow::importReloadsTheGridKeepingSearchAndSort() {
@@ -75,6 +76,26 @@ void TestImportWindow::failureChangesNothing() {
     Dialogs::hooks().openFileName = [&](const QString&) { return QString(); }; // cancelled
     QTest::mouseClick(f.form->BImport, Qt::LeftButton);
     QVERIFY(f.messages.isEmpty());
+}
+
+// Two programs on one catalogue file: what one imports the other shows the next time it loads
+// the standard (on PostgreSQL it would come sooner, pushed; see tst_postgres).
+void TestImportWindow::anotherProgramOnTheFileSeesTheImportOnItsNextLoad() {
+    BrowserFixture b;
+    b.clickRow(2); // ГОСТ 1111-2000
+    const int before = b.form->FGrid->model()->rowCount();
+    TStandardsMainForm a(nullptr, QStringList{});
+    a.FList->setCurrentRow(2);
+    a.ShowSelectedStandard();
+    const QString book = b.folder.file("more.xlsx");
+    QVERIFY(writeXlsx(book, {{"Номер", "Длина", "Ширина", "Высота"}, {"41", 500, 300, 200}}));
+    Dialogs::hooks().openFileName = [&](const QString&) { return book; };
+    QTest::mouseClick(a.BImport, Qt::LeftButton);
+    QCOMPARE(a.FBoxesQuery->recordCount(), before + 1);
+    b.clickRow(1);
+    b.clickRow(2);
+    QCOMPARE(b.form->FGrid->model()->rowCount(), before + 1);
+    QVERIFY(b.gridColumn("Номер").contains("41"));
 }
 
 QTEST_MAIN(TestImportWindow)

@@ -44,7 +44,10 @@ void TestMainWindowLayout::cleanup() {
 }
 
 std::unique_ptr<TStandardsMainForm> TestMainWindowLayout::builtWindow(const QStringList& args) {
-    m_folder->remove("sql/schema.sqlite.sql");
+    // Without its schema script the start fails before any standard is shown: the window keeps
+    // the texts it was built with.
+    m_folder->remove(testBackend() == DbBackend::Postgres ? "sql/schema.postgres.sql"
+                                                          : "sql/schema.sqlite.sql");
     auto form = std::make_unique<TStandardsMainForm>(nullptr, args);
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get()))
@@ -61,7 +64,10 @@ void TestMainWindowLayout::initialControls() {
     };
     const Expect expected[] = {
         {"FTitle", "Veltara", true},
-        {"FSubtitle", "SQLite • типоразмеры • FEFCO 0201 • PDF", true},
+        {"FSubtitle",
+         (testBackend() == DbBackend::Postgres ? "PostgreSQL" : "SQLite") +
+             QStringLiteral(" • типоразмеры • FEFCO 0201 • PDF"),
+         true},
         {"FApiState", "JSON API запускается…", true},
         {"BAll", "Все", true},
         {"BDimensional", "Размерные", true},
