@@ -198,6 +198,15 @@ GO
 -- The import finds a box by its sizes.
 CREATE INDEX IF NOT EXISTS IX_Boxes_Sizes ON Boxes(StandardId, LengthMm, WidthMm, HeightMm);
 GO
+-- The PDF attached to a standard, for every desktop of the shared catalogue: each keeps a copy in
+-- its own data/pdfs (the path Standards.PdfPath names) and renews it when the hash here differs.
+CREATE TABLE IF NOT EXISTS StandardPdfs (
+    StandardId integer   PRIMARY KEY REFERENCES Standards(Id),
+    Content    bytea     NOT NULL,
+    Sha256     text      NOT NULL,
+    UpdatedAt  timestamp NOT NULL DEFAULT now()
+);
+GO
 -- Board profiles for the blank and its dieline. Filled with defaults on first use; the user's
 -- edits stay. A NULL figure is one the catalogue lacks: no blank is drawn from it.
 CREATE TABLE IF NOT EXISTS BoardProfiles (

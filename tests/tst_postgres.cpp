@@ -8,6 +8,7 @@
 #include "db/db_connection.h"
 #include "db/db_query.h"
 #include "db/sql_dialect.h"
+#include "documents/pdf_store.h"
 #include "import/box_import.h"
 #include "tst_import_support.h"
 
@@ -137,6 +138,22 @@ void TestPostgres::anotherDesktopsPdfShowsWithinASecond() {
     QTRY_VERIFY_WITH_TIMEOUT(b.form->FPdfPreview != nullptr, 1000);
     QVERIFY(!b.form->FDocumentHint->isVisible());
     QVERIFY(b.form->FCurrentPdfPath.endsWith(".pdf"));
+
+    // The PDF travels with the catalogue, not with A's folder: a desktop whose copy is missing,
+    // or is another file, gets A's bytes when it shows the standard.
+    const QString copy = resolveStoredPdfPath(b.form->FCurrentPdfPath);
+    for (const QByteArray& local : {QByteArray(), QByteArray("%PDF-1.4 another desktop's")}) {
+        QFile::remove(copy);
+        if (!local.isEmpty()) {
+            QFile other(copy);
+            QVERIFY(other.open(QIODevice::WriteOnly) && other.write(local) == local.size());
+        }
+        b.clickRow(b.rowOf("▦ ГОСТ 1111-2000"));
+        b.clickRow(b.rowOf("PDF ГОСТ 9142-2014"));
+        QCOMPARE(readAll(copy), buffer.data());
+        QVERIFY(b.form->FPdfPreview);
+    }
+    QCOMPARE(b.messages, QStringList{});
 }
 
 // The server stops while the window is open: the next action says so at once and the window

@@ -253,6 +253,26 @@ void SqlDialect::announcePdfAttached(DbConnection& c, int standardId) const {
              {channel(), QStringLiteral("pdf:%1").arg(standardId)});
 }
 
+QString SqlDialect::storePdfContent() const {
+    if (!keepsPdfContent())
+        return {};
+    return QStringLiteral(
+        "INSERT INTO StandardPdfs(StandardId,Content,Sha256) VALUES(?,decode(?,'hex'),?) "
+        "ON CONFLICT (StandardId) DO UPDATE SET Content=EXCLUDED.Content,"
+        "Sha256=EXCLUDED.Sha256,UpdatedAt=now()");
+}
+
+QString SqlDialect::pdfContentHash() const {
+    return keepsPdfContent() ? QStringLiteral("SELECT Sha256 FROM StandardPdfs WHERE StandardId=?")
+                             : QString();
+}
+
+QString SqlDialect::pdfContent() const {
+    return keepsPdfContent()
+               ? QStringLiteral("SELECT encode(Content,'hex') FROM StandardPdfs WHERE StandardId=?")
+               : QString();
+}
+
 void SqlDialect::lockForSeed(DbConnection& c) const {
     if (m_backend == DbBackend::Postgres)
         c.select(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kLockClassSeed});

@@ -50,6 +50,14 @@ public:
     // After a PDF was attached: tells the other desktops on PostgreSQL.
     void announcePdfAttached(DbConnection& connection, int standardId) const;
 
+    // PostgreSQL keeps each standard's PDF in the catalogue too (table StandardPdfs), so that a
+    // PDF attached on one desktop reaches the others; the statements are empty elsewhere. The
+    // bytes travel as hexadecimal text (?: standard id, hex, SHA-256 in hex).
+    bool keepsPdfContent() const { return m_backend == DbBackend::Postgres; }
+    QString storePdfContent() const;
+    QString pdfContentHash() const; // ?: standard id
+    QString pdfContent() const;     // ?: standard id; one column, the bytes in hex
+
     // Inside the seed's transaction, before the check for an empty catalogue: on PostgreSQL and
     // SQL Server, waits for another first start's seed to end. (On SQLite the transaction itself
     // holds the write lock from its start.)

@@ -31,8 +31,23 @@ QString notEmbeddedHint() {
 }
 } // namespace
 
+void TStandardsMainForm::FetchSharedPdf() {
+    if (FCurrentPdfPath.isEmpty() || FCurrentStandardId <= 0 || !FConnection || !FDialect)
+        return;
+    try {
+        FSharedPdfs.fetch(*FConnection, *FDialect, FCurrentStandardId,
+                          resolveStoredPdfPath(FCurrentPdfPath));
+    } catch (const std::exception& e) {
+        // The copy this desktop has, if any, is shown; the user learns why it may be an old one.
+        Dialogs::showError(this,
+                           QStringLiteral("Не удалось получить PDF из общей базы данных:\r\n") +
+                               describeFailure(e).message);
+    }
+}
+
 void TStandardsMainForm::ShowPdf() {
     UnloadPdfPreview();
+    FetchSharedPdf();
     QString hint = noPdfHint();
     if (!FCurrentPdfPath.isEmpty()) {
         const QString file = resolveStoredPdfPath(FCurrentPdfPath);
@@ -127,8 +142,15 @@ void TStandardsMainForm::AttachPdf() {
         throw DatabaseError(QStringLiteral("Нет подключения к базе данных"));
     const QString stored = storedPdfPath(FCurrentStandardId);
     copyPdfIntoStore(source, FCurrentStandardId);
-    FConnection->execSql(FDialect->attachPdf(), {stored, FCurrentStandardId});
-    FDialect->announcePdfAttached(*FConnection, FCurrentStandardId);
+    {
+        // The path, the shared copy and the notice to other desktops take effect together.
+        DbTransaction transaction(*FConnection);
+        FConnection->execSql(FDialect->attachPdf(), {stored, FCurrentStandardId});
+        FSharedPdfs.store(*FConnection, *FDialect, FCurrentStandardId,
+                          resolveStoredPdfPath(stored));
+        FDialect->announcePdfAttached(*FConnection, FCurrentStandardId);
+        transaction.commit();
+    }
     FCurrentPdfPath = stored;
     ShowPdf();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/settings.h"
+#include "db/shared_pdfs.h"
 #include "documents/pdf_preview.h"
 #include "handoff/blank_routes.h"
 #include "handoff/integrations.h"
@@ -173,7 +174,11 @@ public:
     void OpenSource();
     void ShowDocumentHint(const QString& text); // an empty text hides the hint
 
+    // Brings this desktop's copy of the PDF up to the shared catalogue's (PostgreSQL).
+    void FetchSharedPdf();
+
     std::unique_ptr<PdfPreviewHandler> FPdfPreview;
+    SharedPdfs FSharedPdfs;
     QString FCurrentPdfPath;
     QString FCurrentSourceUrl;
     QLabel* FDocumentHint = nullptr;
