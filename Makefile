@@ -61,7 +61,8 @@ ci-deps: deps
 	$(call install_missing,$(CI_PACKAGES))
 
 build: deps
-	cmake -S . -B build -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTARA_TESTS=OFF
+	cmake -S . -B build -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTARA_TESTS=OFF \
+		-DVELTARA_WERROR=$(WERROR)
 	cmake --build build
 
 run: build

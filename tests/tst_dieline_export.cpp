@@ -230,7 +230,7 @@ void TestDielineExport::cf2LinesReadBack() {
     const QStringList lines = QString::fromLatin1(cf2).split(QStringLiteral("\r\n"));
     QCOMPARE(lines.first(), QStringLiteral("$BOF"));
     QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("$EOF"));
-    QVERIFY(lines.contains(QStringLiteral("MAIN,____ 16535-95 _6 EB")));
+    QVERIFY(lines.contains(QStringLiteral("MAIN,GOST 16535-95 N6 EB")));
     QVERIFY(lines.contains(QStringLiteral("UM")));
     QVERIFY(lines.contains(QStringLiteral("SCALE,1,1")));
     std::vector<DielineSegment> cuts, creases;

@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "base/settings.h"
 #include "base/startup_log.h"
+#include "base/text_rules.h"
 #include "db/catalog_bootstrap.h"
 #include "db/db_connection.h"
 #include "db/seed_loader.h"
@@ -25,12 +26,12 @@ void print(FILE* stream, const QString& text) {
 // ("ГОСТ 16535-95").
 int dimensionalStandardId(DbConnection& connection, const SqlDialect& dialect,
                           const QString& code) {
-    QString wanted = code.trimmed();
+    QString wanted = trimControl(code);
     DbRows rows = connection.select(dialect.standardKindByCode(), {wanted});
     for (const QString& prefix : {QStringLiteral("ГОСТ"), QStringLiteral("GOST")}) {
         if (rows.rows == 0 && wanted.startsWith(prefix, Qt::CaseInsensitive))
             rows = connection.select(dialect.standardKindByCode(),
-                                     {wanted.mid(prefix.size()).trimmed()});
+                                     {trimControl(wanted.mid(prefix.size()))});
     }
     if (rows.rows == 0)
         throw Exception(QStringLiteral("ГОСТ «%1» не найден в справочнике").arg(code));
@@ -58,7 +59,7 @@ int runImportCommand(int argc, char** argv) {
     try {
         if (command.file.isEmpty())
             throw Exception(QStringLiteral("Укажите книгу Excel: --import-boxes=<файл>"));
-        if (command.standardCode.trimmed().isEmpty())
+        if (trimControl(command.standardCode).isEmpty())
             throw Exception(QStringLiteral("Укажите код размерного ГОСТ: --standard=<код>"));
         DbConnection connection;
         connectCatalog(connection, loadSettings());

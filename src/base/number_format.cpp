@@ -1,5 +1,7 @@
 #include "base/number_format.h"
 
+#include "base/text_rules.h"
+
 #include <QLocale>
 #include <cmath>
 #include <cstdio>
@@ -108,7 +110,7 @@ bool parseLocaleNumber(const QString& text, double& value) {
     QLocale locale;
     locale.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double v = locale.toDouble(text.trimmed(), &ok);
+    const double v = locale.toDouble(trimControl(text), &ok);
     if (ok)
         value = v;
     return ok;

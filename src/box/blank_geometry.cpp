@@ -1,6 +1,7 @@
 #include "box/blank_geometry.h"
 
 #include "base/errors.h"
+#include "base/text_rules.h"
 
 #include <cmath>
 
@@ -49,7 +50,7 @@ QString boardProfileProblem(const BoardProfile& p) {
         {u"ширина клеевого клапана", p.glueFlapMm, 0, kMaxGlueFlap, false},
         {u"ширина паза", p.slotMm, 0, kMaxSlot, true},
     };
-    if (p.flute.trimmed().isEmpty())
+    if (trimControl(p.flute).isEmpty())
         return QStringLiteral("У профиля картона нет названия");
     for (const auto& f : figures) {
         const QString problem =

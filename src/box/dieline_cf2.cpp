@@ -18,12 +18,30 @@ void appendLine(std::string& out, int type, const DielineSegment& s) {
     out += "0,0\r\n";
 }
 
+// Russian letters in Latin ones (as in passports, ICAO Doc 9303), so that "ГОСТ 16535-95 №6 B"
+// stays readable on a cutting table: а to я in order (ё is written "e").
+constexpr const char* kLatinLetters[] = {
+    "a", "b", "v", "g", "d", "e",  "zh", "z",  "i",  "i",    "k",  "l", "m", "n", "o",  "p",
+    "r", "s", "t", "u", "f", "kh", "ts", "ch", "sh", "shch", "ie", "y", "",  "e", "iu", "ia"};
+
 // A CF2 line holds no commas, and readers expect ASCII.
 std::string asciiName(const QString& name) {
     std::string out;
     for (QChar c : name) {
         const char16_t u = c.unicode();
-        out += (u >= 0x20 && u < 0x7F && u != ',') ? char(u) : '_';
+        const char16_t lower = c.toLower().unicode();
+        if (u >= 0x20 && u < 0x7F && u != ',') {
+            out += char(u);
+        } else if (u == u'№') {
+            out += "N";
+        } else if ((lower >= u'а' && lower <= u'я') || lower == u'ё') {
+            std::string latin = lower == u'ё' ? "e" : kLatinLetters[lower - u'а'];
+            if (u != lower && !latin.empty())
+                latin[0] = char(latin[0] - 'a' + 'A');
+            out += latin;
+        } else {
+            out += '_';
+        }
     }
     return out.empty() ? std::string("DIELINE") : out;
 }

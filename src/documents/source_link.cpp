@@ -1,5 +1,7 @@
 #include "documents/source_link.h"
 
+#include "base/text_rules.h"
+
 QUrl catalogSearchAddress(const QString& searchHost, const QString& searchText) {
     QByteArrayList words;
     for (const QString& word : searchText.split(u' '))
@@ -10,7 +12,7 @@ QUrl catalogSearchAddress(const QString& searchHost, const QString& searchText) 
 
 QUrl sourceAddress(const QString& sourceUrl, const QString& designation, const QString& searchHost,
                    const QString& protectedViewerHost) {
-    const QString url = sourceUrl.trimmed();
+    const QString url = trimControl(sourceUrl);
     const bool isProtected =
         !protectedViewerHost.isEmpty() && url.contains(protectedViewerHost, Qt::CaseInsensitive);
     if (!url.isEmpty() && !isProtected) {

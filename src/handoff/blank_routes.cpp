@@ -1,6 +1,7 @@
 #include "handoff/blank_routes.h"
 
 #include "base/errors.h"
+#include "base/text_rules.h"
 #include "box/blank_geometry.h"
 #include "box/dieline.h"
 #include "box/dieline_dxf.h"
@@ -100,12 +101,12 @@ void addBlankRoutes(JsonApiServer& server, BlankSnapshotProvider provider) {
 }
 
 QString dielineFileBaseName(const SelectedBox& box, const QString& flute) {
-    QString name = box.designation.trimmed();
-    if (!box.number.trimmed().isEmpty())
-        name += QStringLiteral(" №") + box.number.trimmed();
+    QString name = trimControl(box.designation);
+    if (!trimControl(box.number).isEmpty())
+        name += QStringLiteral(" №") + trimControl(box.number);
     name += u' ' + flute;
     QString safe;
-    for (QChar c : name.trimmed())
+    for (QChar c : trimControl(name))
         safe += (c.unicode() < 0x20 || QStringLiteral("<>:\"/\\|?*").contains(c)) ? u'_' : c;
     return safe;
 }

@@ -1,5 +1,6 @@
 #include "handoff/load_routes.h"
 
+#include "base/text_rules.h"
 #include "load/fit_search.h"
 #include "load/stack_strength.h"
 
@@ -24,13 +25,13 @@ ApiReply badParameter(const BadParameter& bad) {
 
 // A number written with "." (the API never follows the user's locale).
 std::optional<double> number(const ApiQuery& q, const QString& name, bool required = false) {
-    if (!q.contains(name) || q.value(name).trimmed().isEmpty()) {
+    if (!q.contains(name) || trimControl(q.value(name)).isEmpty()) {
         if (required)
             throw BadParameter{name, QStringLiteral("required")};
         return std::nullopt;
     }
     bool ok = false;
-    const double v = q.value(name).trimmed().toDouble(&ok);
+    const double v = trimControl(q.value(name)).toDouble(&ok);
     if (!ok || !std::isfinite(v))
         throw BadParameter{name, QStringLiteral("not a number")};
     return v;
@@ -50,7 +51,7 @@ std::optional<int> whole(const ApiQuery& q, const QString& name) {
 }
 
 bool flag(const ApiQuery& q, const QString& name) {
-    const QString v = q.value(name).trimmed().toLower();
+    const QString v = trimControl(q.value(name)).toLower();
     if (v.isEmpty() || v == u'0' || v == QLatin1String("false"))
         return false;
     if (v == u'1' || v == QLatin1String("true"))
@@ -73,7 +74,7 @@ ApiReply jsonReply(const QJsonObject& o) {
 BoardProfile profileOf(const ApiQuery& q, const LoadSnapshot& s) {
     const QString name = q.value(QStringLiteral("profile"), QString::fromUtf16(kDefaultFlute));
     const std::vector<BoardProfile> none;
-    const auto profile = findBoardProfile(s.profiles ? *s.profiles : none, name.trimmed());
+    const auto profile = findBoardProfile(s.profiles ? *s.profiles : none, trimControl(name));
     if (!profile)
         throw BadParameter{QStringLiteral("profile"), QStringLiteral("no such board profile")};
     if (!(profile->thicknessMm > 0))

@@ -1,6 +1,7 @@
 #include "load/board_grades.h"
 
 #include "base/errors.h"
+#include "base/text_rules.h"
 
 #include <QSet>
 
@@ -48,7 +49,7 @@ std::vector<BoardGrade> loadBoardGrades(DbConnection& c) {
 void saveBoardGrades(DbConnection& c, const std::vector<BoardGrade>& grades) {
     QSet<QString> seen;
     for (const BoardGrade& g : grades) {
-        const QString name = g.grade.trimmed();
+        const QString name = trimControl(g.grade);
         if (name.isEmpty())
             throw Exception(QStringLiteral("У марки картона не указано название"));
         if (seen.contains(name))
@@ -61,29 +62,29 @@ void saveBoardGrades(DbConnection& c, const std::vector<BoardGrade>& grades) {
     }
     DbTransaction transaction(c);
     for (const BoardGrade& g : grades) {
-        const QString name = g.grade.trimmed();
+        const QString name = trimControl(g.grade);
         c.execSql(QStringLiteral("UPDATE ") + table(c) +
                       QStringLiteral(" SET GradeClass=?,Flute=?,EctKnM=?,BurstMpa=?,Source=? "
                                      "WHERE Grade=?"),
-                  {g.gradeClass.trimmed(), g.flute.trimmed(), bindable(c, g.ectKnPerM),
-                   bindable(c, g.burstMpa), g.source.trimmed(), name});
+                  {trimControl(g.gradeClass), trimControl(g.flute), bindable(c, g.ectKnPerM),
+                   bindable(c, g.burstMpa), trimControl(g.source), name});
         if (c.lastRowsAffected() > 0)
             continue;
         c.execSql(QStringLiteral("INSERT INTO ") + table(c) +
                       QStringLiteral("(Grade,GradeClass,Flute,EctKnM,BurstMpa,Source) "
                                      "VALUES(?,?,?,?,?,?)"),
-                  {name, g.gradeClass.trimmed(), g.flute.trimmed(), bindable(c, g.ectKnPerM),
-                   bindable(c, g.burstMpa), g.source.trimmed()});
+                  {name, trimControl(g.gradeClass), trimControl(g.flute), bindable(c, g.ectKnPerM),
+                   bindable(c, g.burstMpa), trimControl(g.source)});
     }
     transaction.commit();
 }
 
 std::optional<BoardGrade> findBoardGrade(const std::vector<BoardGrade>& grades, QStringView name) {
-    const QStringView wanted = name.trimmed();
+    const QString wanted = trimControl(name.toString());
     if (wanted.isEmpty())
         return std::nullopt;
     for (const BoardGrade& g : grades)
-        if (QStringView(g.grade).trimmed() == wanted)
+        if (trimControl(g.grade) == wanted)
             return g;
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "load/catalog_boxes.h"
 
+#include "base/text_rules.h"
+
 #include <QHash>
 
 namespace {
@@ -37,7 +39,7 @@ std::vector<CatalogBox> loadCatalogBoxes(DbConnection& connection) {
         box.length = number(rows, r, 4);
         box.width = number(rows, r, 5);
         box.height = number(rows, r, 6);
-        box.boardGrade = rows.value(r, 7).toString().trimmed();
+        box.boardGrade = trimControl(rows.value(r, 7).toString());
         boxes.push_back(std::move(box));
     }
     return boxes;

@@ -1,5 +1,7 @@
 #include "load/stack_strength.h"
 
+#include "base/text_rules.h"
+
 #include <QLocale>
 #include <QStringList>
 #include <cmath>
@@ -51,7 +53,7 @@ StrengthResult checkStackStrength(const StrengthInput& in, const StrengthFactors
                        : qMax(0, int(std::floor(in.stackHeightMm / in.outerHeightMm)) - 1);
     r.loadN = in.massKg * kStandardGravity * r.boxesAbove;
 
-    const QString grade = in.grade.trimmed();
+    const QString grade = trimControl(in.grade);
     if (!in.ectKnPerM)
         r.missing.push_back(
             {QStringLiteral("ect"), grade.isEmpty() ? QStringLiteral("марка картона ящика")

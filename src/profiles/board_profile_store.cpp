@@ -1,6 +1,7 @@
 #include "profiles/board_profile_store.h"
 
 #include "base/errors.h"
+#include "base/text_rules.h"
 #include "box/blank_geometry.h"
 #include "db/db_connection.h"
 
@@ -73,7 +74,7 @@ std::vector<BoardProfile> loadBoardProfiles(DbConnection& c) {
     profiles.reserve(size_t(rows.rows));
     for (int r = 0; r < rows.rows; ++r) {
         BoardProfile p;
-        p.flute = rows.value(r, 0).toString().trimmed();
+        p.flute = trimControl(rows.value(r, 0).toString());
         p.thicknessMm = figure(rows, r, 1);
         for (int i = 0; i < 4; ++i)
             p.panelAllowanceMm[size_t(i)] = figure(rows, r, 2 + i);
@@ -93,7 +94,7 @@ void saveBoardProfiles(DbConnection& c, const std::vector<BoardProfile>& profile
         const QString problem = boardProfileProblem(p);
         if (!problem.isEmpty())
             throw Exception(problem);
-        const QString key = p.flute.trimmed().toUpper();
+        const QString key = trimControl(p.flute).toUpper();
         if (seen.contains(key))
             throw Exception(QStringLiteral("Профиль картона %1 задан дважды").arg(p.flute));
         seen.insert(key);
@@ -103,7 +104,7 @@ void saveBoardProfiles(DbConnection& c, const std::vector<BoardProfile>& profile
     for (const BoardProfile& p : profiles) {
         ++order;
         QVariantList values = figures(p);
-        values << order << p.flute.trimmed();
+        values << order << trimControl(p.flute);
         c.execSql(QStringLiteral("UPDATE %1 SET ThicknessMm = ?, Panel1AllowanceMm = ?, "
                                  "Panel2AllowanceMm = ?, Panel3AllowanceMm = ?, "
                                  "Panel4AllowanceMm = ?, EndAllowanceMm = ?, FlapAllowanceMm = ?, "
@@ -113,7 +114,7 @@ void saveBoardProfiles(DbConnection& c, const std::vector<BoardProfile>& profile
                   values);
         if (c.lastRowsAffected() == 0) {
             BoardProfile trimmed = p;
-            trimmed.flute = p.flute.trimmed();
+            trimmed.flute = trimControl(p.flute);
             insert(c, trimmed, order);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/number_format.h"
+#include "base/text_rules.h"
 #include "ui/dialogs.h"
 
 #include <QDialogButtonBox>
@@ -110,16 +111,16 @@ std::vector<BoardProfile> BoardProfilesDialog::editedProfiles() const {
     std::vector<BoardProfile> profiles;
     for (int r = 0; r < FProfilesTable->rowCount(); ++r) {
         BoardProfile p;
-        p.flute = FProfilesTable->item(r, Flute)->text().trimmed();
+        p.flute = trimControl(FProfilesTable->item(r, Flute)->text());
         for (int c = Thickness; c <= Slot; ++c) {
-            const QString text = FProfilesTable->item(r, c)->text().trimmed();
+            const QString text = trimControl(FProfilesTable->item(r, c)->text());
             double v = std::numeric_limits<double>::quiet_NaN();
             if (!text.isEmpty() && !parseLocaleNumber(text, v))
                 throw Exception(QStringLiteral("Профиль %1, «%2»: «%3» — не число")
                                     .arg(p.flute, QString::fromUtf16(kTitles[c]), text));
             *figureOf(p, c) = v;
         }
-        p.source = FProfilesTable->item(r, Source)->text().trimmed();
+        p.source = trimControl(FProfilesTable->item(r, Source)->text());
         profiles.push_back(p);
     }
     return profiles;

@@ -1,6 +1,7 @@
 // What the box must carry: the fit search dialog, the stack strength panel and the pallet view
 // of the current box, and the snapshot of the catalogue that they and the JSON API read.
 #include "base/errors.h"
+#include "base/text_rules.h"
 #include "box/box_blank.h"
 #include "db/db_query.h"
 #include "load/catalog_boxes.h"
@@ -63,7 +64,7 @@ void TStandardsMainForm::UpdateLoadSelection() {
         c.length = box.length;
         c.width = box.width;
         c.height = box.height;
-        c.boardGrade = FBoxesQuery->fieldByName(QStringLiteral("Картон")).asString().trimmed();
+        c.boardGrade = trimControl(FBoxesQuery->fieldByName(QStringLiteral("Картон")).asString());
         selected = c;
     }
     FLoadSnapshot.update([&](LoadSnapshot& s) { s.selected = selected; });

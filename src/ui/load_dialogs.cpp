@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/number_format.h"
+#include "base/text_rules.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -20,7 +21,7 @@ QString figureText(const std::optional<double>& v) {
 
 QString cellText(const QTableWidget* t, int row, int column) {
     const QTableWidgetItem* item = t->item(row, column);
-    return item ? item->text().trimmed() : QString();
+    return item ? trimControl(item->text()) : QString();
 }
 
 // An empty cell is an empty figure; anything else must be a number in the user's locale.
@@ -155,7 +156,7 @@ StrengthFactorsDialog::StrengthFactorsDialog(const StrengthFactors& f, QWidget* 
 StrengthFactors StrengthFactorsDialog::factors() const {
     StrengthFactors f;
     f.mckeeConstant = FMckeeConstant->value();
-    f.mckeeSource = FMckeeSource->text().trimmed();
+    f.mckeeSource = trimControl(FMckeeSource->text());
     for (int row = 0; row < FFactorsTable->rowCount(); ++row) {
         const QString kind = cellText(FFactorsTable, row, 0);
         const std::optional<double> factor = cellFigure(FFactorsTable, row, 3);
