@@ -18,8 +18,9 @@ bool sameFlute(QStringView a, QStringView b) {
 }
 
 // Every allowance follows one board thickness t: a panel between two folds is t longer score to
-// score than inside, the body t longer for each closed end (h + 2S), and the outer flaps half a
-// width panel so that they meet in the middle. See README.md for the sources of each figure.
+// score than inside, the body t longer for each closed end (2t in all, as the RSC allowances for
+// single wall and ГОСТ 9142-2014's h + 2S for five-layer board), and the outer flaps half a width
+// panel so that they meet in the middle. See README.md for the sources of each figure.
 BoardProfile byThickness(const char16_t* flute, double t, double glueFlap, const char16_t* source) {
     BoardProfile p;
     p.flute = QString::fromUtf16(flute);
@@ -42,19 +43,20 @@ BoxSizeMm outerSizeFromInner(const BoxSizeMm& inner, double thicknessMm) {
 const std::vector<BoardProfile>& defaultBoardProfiles() {
     static const std::vector<BoardProfile> profiles = {
         byThickness(u"E", 1.5, 30,
-                    u"t: coltpaper.com, thepackagingblog.com; припуски от t: ГОСТ 9142-2014 "
-                    u"прил. Б"),
+                    u"t: coltpaper.com, thepackagingblog.com; припуски от t: packageit.com "
+                    u"(RSC: 3/16\" по длине и ширине, 3/8\" по высоте)"),
         byThickness(u"B", 3.0, 30,
                     u"t: coltpaper.com, thepackagingblog.com, teakcroft.co.uk; припуски от t: "
-                    u"ГОСТ 9142-2014 прил. Б"),
+                    u"packageit.com (RSC: 3/16\" по длине и ширине, 3/8\" по высоте)"),
         byThickness(u"C", 4.0, 30,
                     u"t: coltpaper.com, thepackagingblog.com, teakcroft.co.uk; припуски от t: "
-                    u"ГОСТ 9142-2014 прил. Б"),
+                    u"packageit.com (RSC: 3/16\" по длине и ширине, 3/8\" по высоте)"),
         byThickness(u"EB", 4.5, 30,
-                    u"t: racklify.com (EB 4,5–5,5 мм); припуски от t: ГОСТ 9142-2014 прил. Б"),
+                    u"t: racklify.com (EB 4,5–5,5 мм); припуски от t: ГОСТ 9142-2014 прил. Б "
+                    u"(h + 2S для пятислойного картона)"),
         byThickness(u"BC", 6.4, 40,
                     u"t: hotelsabruzzo.com (двухслойный гофр от 1/4\" = 6,4 мм); припуски от t: "
-                    u"ГОСТ 9142-2014 прил. Б"),
+                    u"ГОСТ 9142-2014 прил. Б (h + 2S для пятислойного картона)"),
     };
     return profiles;
 }
