@@ -421,12 +421,18 @@ private:
     // Runs a statement; when it finds that the server closed the connection while it was idle,
     // and no transaction was under way, connects again and runs it once more. Every statement
     // the program runs outside a transaction may run twice (reads, the PDF path, notices).
+    // Only a statement that failed at once is retried: one that waited out the TCP timeout met a
+    // server that does not answer, and connecting again would wait the login timeout a second
+    // time (the watcher connects again in the background instead).
     template <typename Send> PGresult* attempt(Send&& send) {
         ready();
+        QElapsedTimer sent;
+        sent.start();
         PGresult* r = send();
         const ExecStatusType status = PQresultStatus(r);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK &&
-            PQstatus(m_conn) != CONNECTION_OK && !m_inTransaction) {
+            PQstatus(m_conn) != CONNECTION_OK && !m_inTransaction &&
+            !sent.hasExpired(qint64(timeoutSeconds()) * 500)) {
             PQclear(r);
             connect(); // raises "Нет связи с сервером" while the server is away
             r = send();
