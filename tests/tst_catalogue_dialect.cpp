@@ -25,6 +25,7 @@ private slots:
     void mergeMatchesAllFiveColumns();
     void sqlServerTexts();
     void namedParameters();
+    void execEachRunsRowsInOrder();
 
 private:
     void addBox(const QString& number);
@@ -341,6 +342,35 @@ void TestCatalogueDialect::namedParameters() {
     QCOMPARE(q.fieldByName("n").asBoolean(), false);
     QVERIFY_THROWS_EXCEPTION(DatabaseError, q.setParam("missing", 1));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, q.fieldByName("missing"));
+}
+
+// One statement over many rows (a pipeline on PostgreSQL, across several batches): the rows
+// take effect in order, as one execSql each; a failing row fails the whole call with the server's
+// message, the transaction rolls back, and the connection goes on.
+void TestCatalogueDialect::execEachRunsRowsInOrder() {
+    m_db->execSql("CREATE TABLE Pipeline (Id integer PRIMARY KEY, V integer NOT NULL)");
+    std::vector<QVariantList> rows;
+    for (int i = 1; i <= 600; ++i)
+        rows.push_back({i, i});
+    rows.push_back({600, 0}); // each row sees the ones before it
+    const QString upsert = "INSERT INTO Pipeline (Id, V) VALUES (?, ?) ON CONFLICT (Id) DO UPDATE "
+                           "SET V = Pipeline.V + 1000";
+    m_db->execEach(upsert, rows);
+    QCOMPARE(m_db->execSqlScalar("SELECT COUNT(*) FROM Pipeline").toInt(), 600);
+    QCOMPARE(m_db->execSqlScalar("SELECT V FROM Pipeline WHERE Id = 600").toInt(), 1600);
+
+    std::vector<QVariantList> failing;
+    for (int i = 601; i <= 900; ++i)
+        failing.push_back({i, i});
+    failing[280] = {700, QVariant()}; // NULL into a NOT NULL column, in the second batch
+    {
+        DbTransaction transaction(*m_db);
+        QVERIFY_THROWS_EXCEPTION(
+            DatabaseError, m_db->execEach("INSERT INTO Pipeline (Id, V) VALUES (?, ?)", failing));
+    }
+    QCOMPARE(m_db->execSqlScalar("SELECT COUNT(*) FROM Pipeline").toInt(), 600);
+    m_db->execEach(upsert, {{601, 1}});
+    QCOMPARE(m_db->execSqlScalar("SELECT COUNT(*) FROM Pipeline").toInt(), 601);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogueDialect)

@@ -85,6 +85,10 @@ void DbConnection::execSql(const QString& sql, const QVariantList& values) {
     m_rowsAffected = values.isEmpty() ? d.execBatch(sql) : d.exec(sql, values);
 }
 
+void DbConnection::execEach(const QString& sql, const std::vector<QVariantList>& rows) {
+    driver().execEach(sql, rows);
+}
+
 void DbConnection::execNamed(const QString& sql, const QHash<QString, QVariant>& params) {
     m_rowsAffected = driver().execNamed(sql, params);
 }

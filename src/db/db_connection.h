@@ -105,6 +105,10 @@ public:
     // Runs a statement that returns no rows. Without values a whole batch of statements may be
     // given (DDL scripts); with values, "?" markers are bound in order.
     void execSql(const QString& sql, const QVariantList& values = {});
+    // One statement run once per row of values, in order, as execSql would run it each time
+    // (every row's values of the same types). On PostgreSQL the rows go in a pipeline: a server
+    // across a network costs a round trip per few hundred rows, not per row.
+    void execEach(const QString& sql, const std::vector<QVariantList>& rows);
     // Number of rows the last execSql changed.
     int lastRowsAffected() const { return m_rowsAffected; }
     // First column of the first row; a null QVariant for SQL NULL or no row.

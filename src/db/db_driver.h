@@ -3,6 +3,8 @@
 // What each backend's client library does for DbConnection. Private to src/db.
 #include "db/db_connection.h"
 
+#include <vector>
+
 class DbDriver {
 public:
     virtual ~DbDriver() = default;
@@ -17,6 +19,12 @@ public:
     virtual int execNamed(const QString& sql, const QHash<QString, QVariant>& params);
     virtual void selectNamed(const QString& sql, const QHash<QString, QVariant>& params,
                              DbRows& into);
+
+    // One statement once per row of values, in order. By default one exec per row.
+    virtual void execEach(const QString& sql, const std::vector<QVariantList>& rows) {
+        for (const QVariantList& values : rows)
+            exec(sql, values);
+    }
 
     virtual void begin() = 0;
     virtual void commit() = 0;

@@ -383,39 +383,130 @@ private:
         check(r.r);
     }
 
-    PGresult* run(const QString& sql, const QVariantList& values) {
+    // A statement's values as libpq takes them, and the key of its prepared form: the text and
+    // the parameter types.
+    struct Bound {
         std::vector<Parameter> params;
-        params.reserve(static_cast<size_t>(values.size()));
-        QByteArray key = sql.toUtf8();
-        key.append('\0');
-        for (const QVariant& v : values) {
-            params.push_back(parameterOf(v));
-            key.append(QByteArray::number(params.back().type)).append(',');
-        }
         std::vector<const char*> texts;
         std::vector<int> lengths;
-        for (const Parameter& p : params) {
-            texts.push_back(p.null ? nullptr : p.text.constData());
-            lengths.push_back(static_cast<int>(p.text.size()));
+        QByteArray key;
+    };
+
+    static Bound bind(const QString& sql, const QVariantList& values) {
+        Bound b;
+        b.params.reserve(static_cast<size_t>(values.size()));
+        b.key = sql.toUtf8();
+        b.key.append('\0');
+        for (const QVariant& v : values) {
+            b.params.push_back(parameterOf(v));
+            b.key.append(QByteArray::number(b.params.back().type)).append(',');
         }
+        for (const Parameter& p : b.params) {
+            b.texts.push_back(p.null ? nullptr : p.text.constData());
+            b.lengths.push_back(static_cast<int>(p.text.size()));
+        }
+        return b;
+    }
+
+    // The name of the statement prepared for `b`, preparing it on first use; nullptr and the
+    // failed result in `failure` when the server refuses it.
+    QByteArray prepared(const QString& sql, const Bound& b, PGresult*& failure) {
+        QByteArray name = m_prepared.value(b.key);
+        if (!name.isEmpty())
+            return name;
+        std::vector<Oid> types;
+        for (const Parameter& p : b.params)
+            types.push_back(p.type);
+        name = "veltara_" + QByteArray::number(++m_statementNumber);
+        PGresult* r = PQprepare(m_conn, name.constData(), numberedMarkers(sql).toUtf8().constData(),
+                                static_cast<int>(types.size()), types.data());
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+            failure = r;
+            return {};
+        }
+        PQclear(r);
+        m_prepared.insert(b.key, name);
+        return name;
+    }
+
+    PGresult* run(const QString& sql, const QVariantList& values) {
+        const Bound b = bind(sql, values);
         return attempt([&]() -> PGresult* {
-            QByteArray name = m_prepared.value(key);
-            if (name.isEmpty()) {
-                std::vector<Oid> types;
-                for (const Parameter& p : params)
-                    types.push_back(p.type);
-                name = "veltara_" + QByteArray::number(++m_statementNumber);
-                PGresult* prepared =
-                    PQprepare(m_conn, name.constData(), numberedMarkers(sql).toUtf8().constData(),
-                              static_cast<int>(types.size()), types.data());
-                if (PQresultStatus(prepared) != PGRES_COMMAND_OK)
-                    return prepared;
-                PQclear(prepared);
-                m_prepared.insert(key, name);
-            }
-            return PQexecPrepared(m_conn, name.constData(), static_cast<int>(params.size()),
-                                  texts.data(), lengths.data(), nullptr, 0);
+            PGresult* failure = nullptr;
+            const QByteArray name = prepared(sql, b, failure);
+            if (name.isEmpty())
+                return failure;
+            return PQexecPrepared(m_conn, name.constData(), static_cast<int>(b.params.size()),
+                                  b.texts.data(), b.lengths.data(), nullptr, 0);
         });
+    }
+
+    // The first row runs as any statement (preparing it, connecting again if the connection was
+    // lost while idle); the rest go in libpq's pipeline mode, a batch at a time, each batch
+    // ended by a sync whose answers are read before the next batch is sent, so neither side's
+    // buffers fill up. Inside a transaction, as the import runs it, a failure ends it whole.
+    void execEach(const QString& sql, const std::vector<QVariantList>& rows) override {
+        if (rows.empty())
+            return;
+        const PgResult firstRow(run(sql, rows.front()));
+        if (rows.size() == 1)
+            return;
+        const Bound first = bind(sql, rows.front());
+        const QByteArray name = m_prepared.value(first.key);
+        if (PQenterPipelineMode(m_conn) != 1)
+            fail(libpqText(m_conn));
+        QString failure;
+        std::size_t next = 1;
+        while (next < rows.size() && failure.isEmpty()) {
+            const std::size_t end = std::min(rows.size(), next + kPipelineBatch);
+            for (; next < end; ++next) {
+                const Bound b = bind(sql, rows[next]);
+                if (PQsendQueryPrepared(m_conn, name.constData(), static_cast<int>(b.params.size()),
+                                        b.texts.data(), b.lengths.data(), nullptr, 0) != 1) {
+                    failure = libpqText(m_conn);
+                    break;
+                }
+            }
+            if (PQpipelineSync(m_conn) != 1) {
+                failure = libpqText(m_conn);
+                break;
+            }
+            const QString answer = readPipelineAnswers();
+            if (failure.isEmpty())
+                failure = answer;
+        }
+        // Every answer is read, so the pipeline can end: the rollback of a failed import, like
+        // any later statement, then runs as usual. A connection that cannot leave it is dropped.
+        if (PQstatus(m_conn) == CONNECTION_OK && PQexitPipelineMode(m_conn) != 1) {
+            if (failure.isEmpty())
+                failure = libpqText(m_conn);
+            PQfinish(m_conn);
+            m_conn = nullptr;
+        }
+        if (!failure.isEmpty())
+            fail(failure);
+    }
+
+    // Reads the answers of the statements sent since the last sync, up to the sync's own; gives
+    // the first statement's error (the rest of the batch is then skipped by the server).
+    QString readPipelineAnswers() {
+        QString failure;
+        for (;;) {
+            PGresult* r = PQgetResult(m_conn);
+            if (!r) {
+                if (PQstatus(m_conn) != CONNECTION_OK)
+                    return libpqText(m_conn);
+                continue; // the end of one statement's answers
+            }
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_PIPELINE_SYNC) {
+                PQclear(r);
+                return failure;
+            }
+            if (status == PGRES_FATAL_ERROR && failure.isEmpty())
+                failure = errorText(r);
+            PQclear(r);
+        }
     }
 
     // Runs a statement; when it finds that the server closed the connection while it was idle,
@@ -451,6 +542,21 @@ private:
         const ExecStatusType status = PQresultStatus(r);
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
             return;
+        fail(errorText(r));
+    }
+
+    // The server's message of a failed result.
+    QString errorText(const PGresult* r) const {
+        QString message = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
+        if (message.isEmpty())
+            message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        if (message.isEmpty())
+            message = libpqText(m_conn);
+        return message;
+    }
+
+    // A lost connection says so (and that a transaction's work is gone); otherwise the message.
+    [[noreturn]] void fail(const QString& message) {
         if (PQstatus(m_conn) != CONNECTION_OK) {
             const bool wasInTransaction = m_inTransaction;
             m_inTransaction = false;
@@ -459,13 +565,8 @@ private:
                 QStringLiteral("Связь с сервером PostgreSQL «%1» прервалась%2: ")
                     .arg(serverText(), wasInTransaction ? QStringLiteral(", изменения не сохранены")
                                                         : QString()) +
-                libpqText(m_conn));
+                (m_conn ? libpqText(m_conn) : message));
         }
-        QString message = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
-        if (message.isEmpty())
-            message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-        if (message.isEmpty())
-            message = libpqText(m_conn);
         throw DatabaseError(QStringLiteral("Ошибка PostgreSQL: ") + message);
     }
 
@@ -476,6 +577,8 @@ private:
 
     // Between two attempts of reconnectStep.
     static constexpr qint64 kReconnectPauseMs = 1000;
+    // Statements sent in a pipeline before their answers are read.
+    static constexpr std::size_t kPipelineBatch = 256;
 
     PostgresParams m_params;
     PGconn* m_conn = nullptr;

@@ -6,6 +6,20 @@
 #include <QThread>
 
 namespace {
+// The number compares as on SQL Server: without regard to case or trailing blanks.
+QString postgresMergeBox() {
+    return QStringLiteral("WITH u AS (UPDATE Boxes SET VolumeDm3=?,UpdatedAt=sysdatetime() WHERE "
+                          "StandardId=? AND LengthMm=? AND WidthMm=? AND HeightMm=? AND "
+                          "rtrim(BoxNumberFold,' ')=rtrim(veltara_fold(?),' ') RETURNING 1) INSERT "
+                          "INTO Boxes(StandardId,BoxNumber,LengthMm,WidthMm,HeightMm,VolumeDm3) "
+                          "SELECT ?,?,?,?,?,? WHERE NOT EXISTS (SELECT 1 FROM u)");
+}
+
+QVariantList postgresMergeValues(int standardId, const SqlDialect::BoxValues& b) {
+    return {b.volume,   standardId, b.length, b.width, b.height, b.number,
+            standardId, b.number,   b.length, b.width, b.height, b.volume};
+}
+
 struct SortColumn {
     const char16_t* caption;
     const char* column;
@@ -197,15 +211,8 @@ void SqlDialect::mergeBox(DbConnection& c, int standardId, const QString& number
                                number, length, width, height, volume});
         return;
     case DbBackend::Postgres:
-        // The number compares as on SQL Server: without regard to case or trailing blanks.
-        c.execSql(QStringLiteral(
-                      "WITH u AS (UPDATE Boxes SET VolumeDm3=?,UpdatedAt=sysdatetime() WHERE "
-                      "StandardId=? AND LengthMm=? AND WidthMm=? AND HeightMm=? AND "
-                      "rtrim(BoxNumberFold,' ')=rtrim(veltara_fold(?),' ') RETURNING 1) INSERT "
-                      "INTO Boxes(StandardId,BoxNumber,LengthMm,WidthMm,HeightMm,VolumeDm3) "
-                      "SELECT ?,?,?,?,?,? WHERE NOT EXISTS (SELECT 1 FROM u)"),
-                  {volume, standardId, length, width, height, number, standardId, number, length,
-                   width, height, volume});
+        c.execSql(postgresMergeBox(),
+                  postgresMergeValues(standardId, {number, length, width, height, volume}));
         return;
     case DbBackend::Sqlite:
         break;
@@ -220,6 +227,20 @@ void SqlDialect::mergeBox(DbConnection& c, int standardId, const QString& number
     c.execSql(QStringLiteral("INSERT INTO Boxes(StandardId,BoxNumber,LengthMm,WidthMm,HeightMm,"
                              "VolumeDm3) VALUES(?,?,?,?,?,?)"),
               {standardId, number, length, width, height, volume});
+}
+
+void SqlDialect::mergeBoxes(DbConnection& c, int standardId,
+                            const std::vector<BoxValues>& boxes) const {
+    if (m_backend != DbBackend::Postgres) {
+        for (const BoxValues& b : boxes)
+            mergeBox(c, standardId, b.number, b.length, b.width, b.height, b.volume);
+        return;
+    }
+    std::vector<QVariantList> rows;
+    rows.reserve(boxes.size());
+    for (const BoxValues& b : boxes)
+        rows.push_back(postgresMergeValues(standardId, b));
+    c.execEach(postgresMergeBox(), rows);
 }
 
 void SqlDialect::beginBoxMerge(DbConnection& c, int standardId,

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 // The catalogue's statements in the form of each backend. The SQL Server texts are the
 // program's original statements, unchanged; the SQLite and PostgreSQL texts give the same rows in
@@ -38,6 +39,14 @@ public:
     // renews its volume and UpdatedAt.
     void mergeBox(DbConnection& connection, int standardId, const QString& number, double length,
                   double width, double height, double volume) const;
+    // Several boxes, in order, each merged as mergeBox merges it (a box listed twice is added,
+    // then renewed); on PostgreSQL in one pipeline.
+    struct BoxValues {
+        QString number;
+        double length = 0, width = 0, height = 0, volume = 0;
+    };
+    void mergeBoxes(DbConnection& connection, int standardId,
+                    const std::vector<BoxValues>& boxes) const;
 
     // Inside the import's transaction, before its first merge: on PostgreSQL, waits for any other
     // import into the same standard to end (so each box is merged once) and tells the other

@@ -205,9 +205,18 @@ ImportResult importBoxes(DbConnection& connection, const SqlDialect& dialect, in
         const int before = countBoxes(connection, dialect, standardId);
         if (progress)
             progress(0, total);
+        // Rows go to the catalogue a batch at a time (one pipeline on PostgreSQL).
+        std::vector<SqlDialect::BoxValues> pending;
+        const auto merge = [&] {
+            dialect.mergeBoxes(connection, standardId, pending);
+            pending.clear();
+        };
         for (int row = 2; row <= lastRow; ++row) {
-            if (progress && (row - 1) % kProgressEvery == 0)
-                progress(row - 1, total);
+            if ((row - 1) % kProgressEvery == 0) {
+                merge();
+                if (progress)
+                    progress(row - 1, total);
+            }
             const CellValue& numberCell = sheet.cell(row, columns.number);
             if (numberCell.isUncalculated())
                 uncalculatedFormula(row, columns.number);
@@ -221,9 +230,10 @@ ImportResult importBoxes(DbConnection& connection, const SqlDialect& dialect, in
             if (!(std::min({length, width, height}) > 0) || !std::isfinite(length * width * height))
                 throw Exception(QStringLiteral("Ошибка размеров в строке %1").arg(row));
             const double volume = length * width * height / 1000000.0;
-            dialect.mergeBox(connection, standardId, number, length, width, height, volume);
+            pending.push_back({number, length, width, height, volume});
             ++result.imported;
         }
+        merge();
         result.added = countBoxes(connection, dialect, standardId) - before;
         result.renewed = result.imported - result.added;
         transaction.commit();
