@@ -53,6 +53,7 @@ private slots:
     void anotherDesktopsPdfShowsWithinASecond();
     void serverGoneThenBack();
     void lostSessionComesBackByItself();
+    void hungServerHoldsTheWindowNoLongerThanTheLoginTimeout();
     void serverThatNeverAnswersIsGivenUpAfterTheLoginTimeout();
     void databaseOfAnotherEncodingIsRefused();
 };
@@ -232,6 +233,37 @@ void TestPostgres::lostSessionComesBackByItself() {
     QTRY_COMPARE_WITH_TIMEOUT(b.gridColumn("Номер").size(), before + 1, 5000);
     QVERIFY(b.gridColumn("Номер").contains("77"));
     QCOMPARE(b.messages, QStringList{});
+}
+
+// The server process of the window's session stops answering (stopped, swamped) while its socket
+// stays open: a read gives up after the login timeout with a message, and the window goes on;
+// once the server answers again, the next action works.
+void TestPostgres::hungServerHoldsTheWindowNoLongerThanTheLoginTimeout() {
+    BrowserFixture b;
+    b.folder.write("settings.ini", b.folder.databaseSettings() + "LoginTimeout=2\n");
+    b.form.reset();
+    b.form = std::make_unique<TStandardsMainForm>(nullptr, QStringList{});
+    QCOMPARE(b.form->FList->count(), 7);
+    DbConnection other;
+    openCatalog(other);
+    const QString pid = other
+                            .execSqlScalar("SELECT pid FROM pg_stat_activity WHERE datname = "
+                                           "current_database() AND pid <> pg_backend_pid()")
+                            .toString();
+    QVERIFY(!pid.isEmpty());
+    QCOMPARE(QProcess::execute("kill", {"-STOP", pid}), 0);
+    b.messages.clear();
+    QElapsedTimer timer;
+    timer.start();
+    BrowserFixture::type(b.form->FSearch, "я");
+    const qint64 held = timer.elapsed();
+    QCOMPARE(QProcess::execute("kill", {"-CONT", pid}), 0);
+    QVERIFY2(held < 6000, qPrintable(QString::number(held)));
+    QCOMPARE(b.messages.size(), 1);
+    QVERIFY2(b.messages[0].contains("не ответил за 2 с"), qPrintable(b.messages[0]));
+    b.form->FSearch->clear();
+    QCOMPARE(b.messages.size(), 1);
+    QCOMPARE(b.form->FList->count(), 7);
 }
 
 // A server that takes the connection but never answers (a machine that hangs) holds the start

@@ -130,7 +130,9 @@ public:
 
     int execBatch(const QString& sql) override {
         const QByteArray text = sql.toUtf8();
-        const PgResult r(attempt([&] { return PQexec(m_conn, text.constData()); }));
+        const PgResult r(attempt([&]() -> PGresult* {
+            return PQsendQuery(m_conn, text.constData()) == 1 ? awaitResult() : nullptr;
+        }));
         return affected(r.r);
     }
 
@@ -177,7 +179,7 @@ public:
         // A lost connection has ended the transaction on the server already.
         if (!connected())
             return;
-        const PgResult r(PQexec(m_conn, "ROLLBACK"));
+        const PgResult r(PQsendQuery(m_conn, "ROLLBACK") == 1 ? awaitResult() : nullptr);
         check(r.r);
     }
 
@@ -329,6 +331,7 @@ private:
         if (m_conn)
             PQfinish(m_conn);
         m_conn = conn;
+        m_lostReason.clear();
         ++m_session;
         m_prepared.clear();
         for (const QString& channel : std::as_const(m_channels))
@@ -378,9 +381,65 @@ private:
         char* quoted = PQescapeIdentifier(m_conn, name.constData(), name.size());
         if (!quoted)
             throw DatabaseError(QStringLiteral("Ошибка PostgreSQL: ") + libpqText(m_conn));
-        const PgResult r(PQexec(m_conn, QByteArray("LISTEN ").append(quoted).constData()));
+        const QByteArray statement = QByteArray("LISTEN ").append(quoted);
         PQfreemem(quoted);
+        const PgResult r(PQsendQuery(m_conn, statement.constData()) == 1 ? awaitResult() : nullptr);
         check(r.r);
+    }
+
+    // The answer to what was just sent, as PQexec gives it: the first failed result, else the
+    // last. Outside a transaction the server has the login timeout to answer: one that hangs
+    // (its process stopped, its machine swamped) holds the window no longer, the connection is
+    // dropped, and the next statement (or the watcher) connects again. Inside a transaction the
+    // work may take its time (an import, a seed), and a lost connection still ends it.
+    PGresult* awaitResult() {
+        QElapsedTimer waited;
+        waited.start();
+        const qint64 limit = m_inTransaction ? -1 : qint64(timeoutSeconds()) * 1000;
+        PGresult* kept = nullptr;
+        for (;;) {
+            while (PQisBusy(m_conn)) {
+                const qint64 left = limit < 0 ? -1 : limit - waited.elapsed();
+                if (limit >= 0 && left <= 0) {
+                    if (kept)
+                        PQclear(kept);
+                    dropUnanswered();
+                    return nullptr;
+                }
+                if (!socketReadable(PQsocket(m_conn), int(left)))
+                    continue;
+                if (PQconsumeInput(m_conn) != 1)
+                    break; // the connection broke: PQgetResult says so
+            }
+            PGresult* r = PQgetResult(m_conn);
+            if (!r)
+                return kept;
+            if (!kept || PQresultStatus(kept) != PGRES_FATAL_ERROR) {
+                if (kept)
+                    PQclear(kept);
+                kept = r;
+            } else {
+                PQclear(r);
+            }
+        }
+    }
+
+    // Waits up to `ms` (-1: without end) for the socket to have something to read.
+    static bool socketReadable(int socket, int ms) {
+#ifdef Q_OS_WIN
+        WSAPOLLFD fd{SOCKET(socket), POLLIN, 0};
+        return WSAPoll(&fd, 1, ms) > 0;
+#else
+        pollfd fd{socket, POLLIN, 0};
+        return ::poll(&fd, 1, ms) > 0;
+#endif
+    }
+
+    void dropUnanswered() {
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        m_prepared.clear();
+        m_lostReason = QStringLiteral("сервер не ответил за %1 с").arg(timeoutSeconds());
     }
 
     // A statement's values as libpq takes them, and the key of its prepared form: the text and
@@ -418,8 +477,11 @@ private:
         for (const Parameter& p : b.params)
             types.push_back(p.type);
         name = "veltara_" + QByteArray::number(++m_statementNumber);
-        PGresult* r = PQprepare(m_conn, name.constData(), numberedMarkers(sql).toUtf8().constData(),
-                                static_cast<int>(types.size()), types.data());
+        PGresult* r =
+            PQsendPrepare(m_conn, name.constData(), numberedMarkers(sql).toUtf8().constData(),
+                          static_cast<int>(types.size()), types.data()) == 1
+                ? awaitResult()
+                : nullptr;
         if (PQresultStatus(r) != PGRES_COMMAND_OK) {
             failure = r;
             return {};
@@ -436,8 +498,10 @@ private:
             const QByteArray name = prepared(sql, b, failure);
             if (name.isEmpty())
                 return failure;
-            return PQexecPrepared(m_conn, name.constData(), static_cast<int>(b.params.size()),
-                                  b.texts.data(), b.lengths.data(), nullptr, 0);
+            return PQsendQueryPrepared(m_conn, name.constData(), static_cast<int>(b.params.size()),
+                                       b.texts.data(), b.lengths.data(), nullptr, 0) == 1
+                       ? awaitResult()
+                       : nullptr;
         });
     }
 
@@ -565,7 +629,9 @@ private:
                 QStringLiteral("Связь с сервером PostgreSQL «%1» прервалась%2: ")
                     .arg(serverText(), wasInTransaction ? QStringLiteral(", изменения не сохранены")
                                                         : QString()) +
-                (m_conn ? libpqText(m_conn) : message));
+                (m_conn                   ? libpqText(m_conn)
+                 : m_lostReason.isEmpty() ? message
+                                          : m_lostReason));
         }
         throw DatabaseError(QStringLiteral("Ошибка PostgreSQL: ") + message);
     }
@@ -583,6 +649,7 @@ private:
     PostgresParams m_params;
     PGconn* m_conn = nullptr;
     PGconn* m_pending = nullptr; // a reconnection under way
+    QString m_lostReason;        // why the connection was dropped here, when it was
     PostgresPollingStatusType m_pendingWaits = PGRES_POLLING_WRITING;
     QElapsedTimer m_lastAttempt;
     quint64 m_session = 0;
