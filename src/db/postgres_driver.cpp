@@ -348,13 +348,17 @@ private:
     static bool socketReady(int socket, PostgresPollingStatusType waitingFor) {
         if (socket < 0)
             return true; // libpq has no socket yet: the next poll makes one
-        const short events = waitingFor == PGRES_POLLING_READING ? POLLIN : POLLOUT;
+        return waitForSocket(socket, waitingFor == PGRES_POLLING_READING ? POLLIN : POLLOUT, 0);
+    }
+
+    // Waits up to `ms` (-1: without end) for the socket to be ready for `events`.
+    static bool waitForSocket(int socket, short events, int ms) {
 #ifdef Q_OS_WIN
         WSAPOLLFD fd{SOCKET(socket), events, 0};
-        return WSAPoll(&fd, 1, 0) > 0;
+        return WSAPoll(&fd, 1, ms) > 0;
 #else
         pollfd fd{socket, events, 0};
-        return ::poll(&fd, 1, 0) > 0;
+        return ::poll(&fd, 1, ms) > 0;
 #endif
     }
 
@@ -406,7 +410,7 @@ private:
                     dropUnanswered();
                     return nullptr;
                 }
-                if (!socketReadable(PQsocket(m_conn), int(left)))
+                if (!waitForSocket(PQsocket(m_conn), POLLIN, int(left)))
                     continue;
                 if (PQconsumeInput(m_conn) != 1)
                     break; // the connection broke: PQgetResult says so
@@ -422,17 +426,6 @@ private:
                 PQclear(r);
             }
         }
-    }
-
-    // Waits up to `ms` (-1: without end) for the socket to have something to read.
-    static bool socketReadable(int socket, int ms) {
-#ifdef Q_OS_WIN
-        WSAPOLLFD fd{SOCKET(socket), POLLIN, 0};
-        return WSAPoll(&fd, 1, ms) > 0;
-#else
-        pollfd fd{socket, POLLIN, 0};
-        return ::poll(&fd, 1, ms) > 0;
-#endif
     }
 
     void dropUnanswered() {
