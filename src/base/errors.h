@@ -28,6 +28,10 @@ public:
 class FileError : public Exception {
 public:
     explicit FileError(const QString& message) : Exception(message, QStringLiteral("FileError")) {}
+    // The one wording of a file that cannot be read: "Не удалось прочитать <name>: <reason>".
+    static FileError unreadable(const QString& shownName, const QString& reason) {
+        return FileError(QStringLiteral("Не удалось прочитать %1: %2").arg(shownName, reason));
+    }
 };
 
 class JsonTypeError : public Exception {

@@ -65,8 +65,7 @@ void runSchemaScript(DbConnection& connection, const SqlDialect& dialect) {
     if (!file.exists())
         throw Exception(QStringLiteral("Не найден ") + QString(name).replace(u'/', u'\\'));
     if (!file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("Не удалось прочитать %1: %2")
-                            .arg(QString(name).replace(u'/', u'\\'), file.errorString()));
+        throw FileError::unreadable(QString(name).replace(u'/', u'\\'), file.errorString());
     const QStringList batches = splitGoBatches(decodeScriptText(file.readAll()));
     dialect.lockSchema(connection);
     try {

@@ -18,8 +18,7 @@ const QString kSeedJsonName = QStringLiteral("data\\seed.json");
 QByteArray readFile(const QString& path, const QString& shownName) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw FileError(
-            QStringLiteral("Не удалось прочитать %1: %2").arg(shownName, file.errorString()));
+        throw FileError::unreadable(shownName, file.errorString());
     // The size is checked on the open file, before anything of it is read.
     if (file.size() > kSeedFileMaxBytes)
         throw FileError(QStringLiteral("Файл %1 слишком велик: %2 МБ при пределе %3 МБ")

@@ -18,8 +18,7 @@ QByteArray sha256Hex(const QByteArray& bytes) {
 QByteArray readWhole(const QString& file) {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("Не удалось прочитать %1: %2")
-                            .arg(QDir::toNativeSeparators(file), in.errorString()));
+        throw FileError::unreadable(QDir::toNativeSeparators(file), in.errorString());
     return in.readAll();
 }
 } // namespace

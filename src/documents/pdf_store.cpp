@@ -10,8 +10,7 @@
 
 namespace {
 FileError readFailure(const QString& path, const QFile& file) {
-    return FileError(QStringLiteral("Не удалось прочитать %1: %2")
-                         .arg(QDir::toNativeSeparators(path), file.errorString()));
+    return FileError::unreadable(QDir::toNativeSeparators(path), file.errorString());
 }
 } // namespace
 

@@ -166,8 +166,7 @@ StrengthFactors loadStrengthFactors(const QString& path) {
     if (!file.exists())
         return defaultStrengthFactors();
     if (!file.open(QIODevice::ReadOnly))
-        throw FileError(
-            QStringLiteral("Не удалось прочитать %1: %2").arg(path, file.errorString()));
+        throw FileError::unreadable(path, file.errorString());
     return strengthFactorsFromJson(file.readAll());
 }
 
