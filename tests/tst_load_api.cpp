@@ -201,7 +201,7 @@ void TestLoadApi::palletOfTheSelectedBox() {
     QCOMPARE(a.status, 200);
     QCOMPARE(a.json.value("pallet").toString(), QStringLiteral("1200x800"));
     QCOMPARE(a.json.value("boxesPerLayer").toInt(), 8);
-    QCOMPARE(a.json.value("layers").toInt(), 6); // (1 800 − 150) / 250
+    QCOMPARE(a.json.value("layers").toInt(), 6); // (1 800 − 144) / 250
     QCOMPARE(a.json.value("boxesPerPallet").toInt(), 48);
     QCOMPARE(a.json.value("areaUsePercent").toDouble(), 100.0);
     const QJsonArray layer = a.json.value("layer").toArray();

@@ -146,7 +146,7 @@ void TestLoadWindow::palletViewLaysOutAndExports() {
     QVERIFY(view && view->isVisible());
     auto* summary = view->findChild<QLabel*>(QStringLiteral("FPalletSummary"));
     // Box 10: 400 × 300 × 200 inside, 406 × 306 × 212 outside in B board; 1 200 × 800: six per
-    // layer ((1 800 − 150) / 212 → 7 layers).
+    // layer ((1 800 − 144) / 212 → 7 layers).
     QVERIFY2(summary->text().contains(QStringLiteral("406 × 306 × 212")),
              qPrintable(summary->text()));
     QCOMPARE(int(view->drawing().plan.layer.boxes.size()), 6);

@@ -147,13 +147,13 @@ void TestPalletPattern::planCountsLayersUnderHeightAndMass() {
     r.boxLength = 400;
     r.boxWidth = 300;
     r.boxHeight = 250;
-    // (1800 − 150) / 250 = 6.6: six layers of 8.
+    // (1800 − 144) / 250 = 6.6: six layers of 8.
     PalletPlan plan = planPallet(r);
     QCOMPARE(plan.layer.boxes.size(), std::size_t(8));
     QCOMPARE(plan.layersByHeight, 6);
     QCOMPARE(plan.layers, 6);
     QCOMPARE(plan.boxesPerPallet, 48);
-    QCOMPARE(plan.loadHeightMm, 150 + 6 * 250.0);
+    QCOMPARE(plan.loadHeightMm, 144 + 6 * 250.0);
     QCOMPARE(plan.areaUsePercent, 100.0);
     QVERIFY(!plan.totalMassKg);
     // 12 kg a box, at most 400 kg: 400 / (12 × 8) = 4.17, so four layers.

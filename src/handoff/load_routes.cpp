@@ -232,7 +232,7 @@ ApiReply palletRoute(const ApiQuery& q, const LoadSnapshot& s) {
         r.palletLength = length;
         r.palletWidth = width;
         r.maxHeightMm = numberOr(q, QStringLiteral("maxHeightMm"), 1800);
-        r.palletHeightMm = numberOr(q, QStringLiteral("palletHeightMm"), 150);
+        r.palletHeightMm = numberOr(q, QStringLiteral("palletHeightMm"), kDefaultPalletHeightMm);
         r.overhangMm = numberOr(q, QStringLiteral("overhangMm"), 0);
         r.boxMassKg = number(q, QStringLiteral("massKg"));
         r.maxLoadKg = number(q, QStringLiteral("maxLoadKg"));

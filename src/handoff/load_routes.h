@@ -19,7 +19,7 @@ ApiReply fitRoute(const ApiQuery& query, const LoadSnapshot& snapshot);
 // the catalogue lacks gives "pass":null and "missing" naming it.
 ApiReply strengthRoute(const ApiQuery& query, const LoadSnapshot& snapshot);
 
-// GET /api/selected-box/pallet[?pallet=1200x800][&maxHeightMm=1800][&palletHeightMm=150]
+// GET /api/selected-box/pallet[?pallet=1200x800][&maxHeightMm=1800][&palletHeightMm=144]
 //     [&overhangMm=0][&profile=B][&massKg=…][&maxLoadKg=…]
 // {"pallet","boxesPerLayer","layers","boxesPerPallet","areaUsePercent","layer":[{"x","y",
 // "length","width"},…],…}.

@@ -6,9 +6,13 @@
 #include <QStringView>
 #include <optional>
 
+// The height of the wooden pallets of those sizes in the European pool: 1200 × 800 × 144 mm
+// (EN 13698-1, UIC 435-2) and 1000 × 1200 × 144 mm (EPAL 3).
+constexpr double kDefaultPalletHeightMm = 144;
+
 // A pallet load of identical boxes (outer sizes). The pallet sizes 1200 × 800 and 1200 × 1000 are
-// those of ГОСТ 21140-88; the heights are the user's (defaults: 1 800 mm load height including a
-// 150 mm pallet).
+// those of ГОСТ 21140-88; the heights are the user's (defaults: 1 800 mm load height including the
+// pallet).
 struct PalletRequest {
     double palletLength = 1200;
     double palletWidth = 800;
@@ -16,7 +20,7 @@ struct PalletRequest {
     double boxWidth = 0;
     double boxHeight = 0;
     double maxHeightMm = 1800; // the load's height including the pallet
-    double palletHeightMm = 150;
+    double palletHeightMm = kDefaultPalletHeightMm;
     double overhangMm = 0; // allowed beyond each edge of the pallet; 0: none
     std::optional<double> boxMassKg;
     std::optional<double> maxLoadKg; // of the boxes on the pallet

@@ -11,7 +11,7 @@ class QPainter;
 struct PalletDrawing {
     double palletLength = 1200;
     double palletWidth = 800;
-    double palletHeight = 150;
+    double palletHeight = kDefaultPalletHeightMm;
     double boxHeight = 0;
     PalletPlan plan;
 };

@@ -73,7 +73,7 @@ PalletView::PalletView(QWidget* parent) : QWidget(parent, Qt::Window) {
     form->addRow(QStringLiteral("Длина × ширина"), own);
     FPalletMaxHeight = millimetres(this, "FPalletMaxHeight", 1800);
     form->addRow(QStringLiteral("Высота груза с паллетой"), FPalletMaxHeight);
-    FPalletHeight = millimetres(this, "FPalletHeight", 150, 1000);
+    FPalletHeight = millimetres(this, "FPalletHeight", kDefaultPalletHeightMm, 1000);
     form->addRow(QStringLiteral("Высота паллеты"), FPalletHeight);
     FPalletOverhang = millimetres(this, "FPalletOverhang", 0, 1000);
     FPalletOverhang->setSpecialValueText(QStringLiteral("без свеса"));
