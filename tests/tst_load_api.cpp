@@ -141,6 +141,14 @@ void TestLoadApi::badParametersAreNamed_data() {
                             << "pallet";
     QTest::newRow("height") << "/api/selected-box/pallet?maxHeightMm=100"
                             << "maxHeightMm";
+    QTest::newRow("pallet height") << "/api/selected-box/pallet?palletHeightMm=-1"
+                                   << "palletHeightMm";
+    QTest::newRow("overhang") << "/api/selected-box/pallet?overhangMm=1001"
+                              << "overhangMm";
+    QTest::newRow("box mass") << "/api/selected-box/pallet?massKg=-2"
+                              << "massKg";
+    QTest::newRow("load mass") << "/api/selected-box/pallet?massKg=5&maxLoadKg=0"
+                               << "maxLoadKg";
     // Figures so large that the counts behind them would overflow or the search run for hours.
     QTest::newRow("stack beyond any warehouse")
         << "/api/selected-box/strength?massKg=5&stackHeightMm=1e12"

@@ -184,26 +184,35 @@ void TestPalletPattern::requestErrorsNameTheFigure_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("error");
-    QTest::newRow("pallet") << "palletLength" << 0.0 << "размеры паллеты";
-    QTest::newRow("box") << "boxHeight" << -1.0 << "размеры ящика";
-    QTest::newRow("height below the pallet") << "maxHeightMm" << 100.0 << "высота груза";
-    QTest::newRow("height beyond any load") << "maxHeightMm" << 1e12 << "высота груза";
-    QTest::newRow("overhang") << "overhangMm" << -5.0 << "свес";
-    QTest::newRow("mass") << "boxMassKg" << -2.0 << "масса ящика";
+    QTest::addColumn<PalletFigure>("figure");
+    QTest::newRow("pallet") << "palletLength" << 0.0 << "размеры паллеты"
+                            << PalletFigure::PalletSize;
+    QTest::newRow("box") << "boxHeight" << -1.0 << "размеры ящика" << PalletFigure::BoxSize;
+    QTest::newRow("pallet height")
+        << "palletHeightMm" << -1.0 << "высота паллеты" << PalletFigure::PalletHeight;
+    QTest::newRow("height below the pallet")
+        << "maxHeightMm" << 100.0 << "высота груза" << PalletFigure::LoadHeight;
+    QTest::newRow("height beyond any load")
+        << "maxHeightMm" << 1e12 << "высота груза" << PalletFigure::LoadHeight;
+    QTest::newRow("overhang") << "overhangMm" << -5.0 << "свес" << PalletFigure::Overhang;
+    QTest::newRow("mass") << "boxMassKg" << -2.0 << "масса ящика" << PalletFigure::BoxMass;
+    QTest::newRow("load mass") << "maxLoadKg" << 0.0 << "масса груза" << PalletFigure::MaxLoad;
     // Sizes that fit the limits one by one but no pallet load: the search would need gigabytes.
-    QTest::newRow("boxes per layer") << "palletSides" << 100000.0 << "в слой";
-    QTest::newRow("layers") << "boxHeight" << 0.001 << "слоёв";
+    QTest::newRow("boxes per layer")
+        << "palletSides" << 100000.0 << "в слой" << PalletFigure::PalletSize;
+    QTest::newRow("layers") << "boxHeight" << 0.001 << "слоёв" << PalletFigure::LoadHeight;
 }
 
 void TestPalletPattern::requestErrorsNameTheFigure() {
     QFETCH(QString, field);
     QFETCH(double, value);
     QFETCH(QString, error);
+    QFETCH(PalletFigure, figure);
     PalletRequest r;
     r.boxLength = 400;
     r.boxWidth = 300;
     r.boxHeight = 250;
-    QCOMPARE(palletRequestError(r), QString());
+    QVERIFY(!palletRequestFault(r));
     if (field == "palletLength")
         r.palletLength = value;
     else if (field == "palletSides")
@@ -212,11 +221,18 @@ void TestPalletPattern::requestErrorsNameTheFigure() {
         r.boxHeight = value;
     else if (field == "maxHeightMm")
         r.maxHeightMm = value;
+    else if (field == "palletHeightMm")
+        r.palletHeightMm = value;
     else if (field == "overhangMm")
         r.overhangMm = value;
+    else if (field == "maxLoadKg")
+        r.maxLoadKg = value;
     else
         r.boxMassKg = value;
-    QVERIFY2(palletRequestError(r).contains(error), qPrintable(palletRequestError(r)));
+    const auto fault = palletRequestFault(r);
+    QVERIFY(fault);
+    QVERIFY2(fault->message.contains(error), qPrintable(fault->message));
+    QCOMPARE(fault->figure, figure);
 }
 
 void TestPalletPattern::palletSizeTexts_data() {

@@ -236,23 +236,23 @@ ApiReply palletRoute(const ApiQuery& q, const LoadSnapshot& s) {
         r.overhangMm = numberOr(q, QStringLiteral("overhangMm"), 0);
         r.boxMassKg = number(q, QStringLiteral("massKg"));
         r.maxLoadKg = number(q, QStringLiteral("maxLoadKg"));
-        const QString invalid = palletRequestError(r);
-        if (!invalid.isEmpty()) {
-            // Name the parameter the message is about.
-            QString name = QStringLiteral("pallet");
-            if (invalid.contains(QStringLiteral("высота груза")))
-                name = QStringLiteral("maxHeightMm");
-            else if (invalid.contains(QStringLiteral("высота паллеты")))
-                name = QStringLiteral("palletHeightMm");
-            else if (invalid.contains(QStringLiteral("свес")))
-                name = QStringLiteral("overhangMm");
-            else if (invalid.contains(QStringLiteral("масса ящика")))
-                name = QStringLiteral("massKg");
-            else if (invalid.contains(QStringLiteral("масса груза")))
-                name = QStringLiteral("maxLoadKg");
-            else if (invalid.contains(QStringLiteral("размеры ящика")))
-                return ApiReply::error(422, invalid);
-            throw BadParameter{name, invalid};
+        if (const auto fault = palletRequestFault(r)) {
+            switch (fault->figure) {
+            case PalletFigure::BoxSize: // the catalogue's box, not a parameter
+                return ApiReply::error(422, fault->message);
+            case PalletFigure::PalletSize:
+                throw BadParameter{QStringLiteral("pallet"), fault->message};
+            case PalletFigure::PalletHeight:
+                throw BadParameter{QStringLiteral("palletHeightMm"), fault->message};
+            case PalletFigure::LoadHeight:
+                throw BadParameter{QStringLiteral("maxHeightMm"), fault->message};
+            case PalletFigure::Overhang:
+                throw BadParameter{QStringLiteral("overhangMm"), fault->message};
+            case PalletFigure::BoxMass:
+                throw BadParameter{QStringLiteral("massKg"), fault->message};
+            case PalletFigure::MaxLoad:
+                throw BadParameter{QStringLiteral("maxLoadKg"), fault->message};
+            }
         }
         const PalletPlan plan = planPallet(r);
         QJsonArray layer;

@@ -9,33 +9,45 @@ bool positive(double v) {
 }
 } // namespace
 
-QString palletRequestError(const PalletRequest& r) {
+std::optional<PalletRequestFault> palletRequestFault(const PalletRequest& r) {
+    const auto fault = [](PalletFigure figure, const QString& message) {
+        return std::optional<PalletRequestFault>{{figure, message}};
+    };
     if (!positive(r.palletLength) || !positive(r.palletWidth) ||
         r.palletLength > kMaxPalletSideMm || r.palletWidth > kMaxPalletSideMm)
-        return QStringLiteral("размеры паллеты должны быть от 1 до 100 000 мм");
+        return fault(PalletFigure::PalletSize,
+                     QStringLiteral("размеры паллеты должны быть от 1 до 100 000 мм"));
     if (!positive(r.boxLength) || !positive(r.boxWidth) || !positive(r.boxHeight))
-        return QStringLiteral("размеры ящика должны быть больше нуля");
+        return fault(PalletFigure::BoxSize,
+                     QStringLiteral("размеры ящика должны быть больше нуля"));
     if (!std::isfinite(r.palletHeightMm) || r.palletHeightMm < 0)
-        return QStringLiteral("высота паллеты не может быть отрицательной");
+        return fault(PalletFigure::PalletHeight,
+                     QStringLiteral("высота паллеты не может быть отрицательной"));
     if (!positive(r.maxHeightMm) || r.maxHeightMm <= r.palletHeightMm)
-        return QStringLiteral("высота груза должна быть больше высоты паллеты");
+        return fault(PalletFigure::LoadHeight,
+                     QStringLiteral("высота груза должна быть больше высоты паллеты"));
     if (r.maxHeightMm > kMaxLoadHeightMm)
-        return QStringLiteral("высота груза — не больше 100 000 мм");
+        return fault(PalletFigure::LoadHeight,
+                     QStringLiteral("высота груза — не больше 100 000 мм"));
     if (!std::isfinite(r.overhangMm) || r.overhangMm < 0 || r.overhangMm > 1000)
-        return QStringLiteral("свес — от 0 до 1 000 мм");
+        return fault(PalletFigure::Overhang, QStringLiteral("свес — от 0 до 1 000 мм"));
     const double deckArea =
         (r.palletLength + 2 * r.overhangMm) * (r.palletWidth + 2 * r.overhangMm);
     if (deckArea / (r.boxLength * r.boxWidth) > kMaxBoxesPerLayer)
-        return QStringLiteral("в слой вошло бы больше 10 000 ящиков: размеры паллеты или ящика "
-                              "не подходят друг к другу");
+        return fault(PalletFigure::PalletSize,
+                     QStringLiteral("в слой вошло бы больше 10 000 ящиков: размеры паллеты или "
+                                    "ящика не подходят друг к другу"));
     if ((r.maxHeightMm - r.palletHeightMm) / r.boxHeight > kMaxLayers)
-        return QStringLiteral("высота груза — больше 100 000 слоёв: размеры ящика или высота "
-                              "груза не подходят друг к другу");
+        return fault(PalletFigure::LoadHeight,
+                     QStringLiteral("высота груза — больше 100 000 слоёв: размеры ящика или "
+                                    "высота груза не подходят друг к другу"));
     if (r.boxMassKg && !(std::isfinite(*r.boxMassKg) && *r.boxMassKg >= 0))
-        return QStringLiteral("масса ящика не может быть отрицательной");
+        return fault(PalletFigure::BoxMass,
+                     QStringLiteral("масса ящика не может быть отрицательной"));
     if (r.maxLoadKg && !positive(*r.maxLoadKg))
-        return QStringLiteral("наибольшая масса груза должна быть больше нуля");
-    return {};
+        return fault(PalletFigure::MaxLoad,
+                     QStringLiteral("наибольшая масса груза должна быть больше нуля"));
+    return std::nullopt;
 }
 
 PalletPlan planPallet(const PalletRequest& r) {

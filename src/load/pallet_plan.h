@@ -46,8 +46,24 @@ constexpr double kMaxLoadHeightMm = 100000;
 constexpr int kMaxBoxesPerLayer = 10000;
 constexpr int kMaxLayers = 100000;
 
-// Why the request cannot be planned, naming the figure; empty when it can.
-QString palletRequestError(const PalletRequest& request);
+// The figure of a request that is wrong, so that a caller can point at its own field for it.
+enum class PalletFigure {
+    PalletSize,
+    BoxSize,
+    PalletHeight,
+    LoadHeight,
+    Overhang,
+    BoxMass,
+    MaxLoad
+};
+
+struct PalletRequestFault {
+    PalletFigure figure;
+    QString message; // names the figure, in Russian
+};
+
+// Why the request cannot be planned; none when it can.
+std::optional<PalletRequestFault> palletRequestFault(const PalletRequest& request);
 
 // Layer pattern (full search), layers and totals. Call only for a request without error.
 PalletPlan planPallet(const PalletRequest& request);

@@ -171,9 +171,8 @@ void PalletView::recalculate() {
             r.boxMassKg = FPalletBoxMass->value();
         if (FPalletMaxLoad->value() > 0)
             r.maxLoadKg = FPalletMaxLoad->value();
-        const QString invalid = palletRequestError(r);
-        if (!invalid.isEmpty()) {
-            FPalletSummary->setText(QStringLiteral("Раскладка невозможна: ") + invalid);
+        if (const auto fault = palletRequestFault(r)) {
+            FPalletSummary->setText(QStringLiteral("Раскладка невозможна: ") + fault->message);
         } else {
             m_drawing.plan = planPallet(r);
             m_drawing.palletLength = r.palletLength;
