@@ -134,8 +134,13 @@ void FitBoxDialog::search() {
                                 formatLocaleNumber(b.height),
                                 formatLocaleFixed(f.fillPercent, 1),
                                 orientationText(f)};
-        for (int c = 0; c < cells.size(); ++c)
-            FFitResults->setItem(row, c, new QTableWidgetItem(cells[c]));
+        for (int c = 0; c < cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            // Sizes and fill are figures: right-aligned as in the box grid.
+            if (c >= 2 && c <= 5)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            FFitResults->setItem(row, c, item);
+        }
     }
     FFitResults->resizeColumnsToContents();
     if (m_found.empty())
