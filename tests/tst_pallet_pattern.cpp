@@ -188,6 +188,8 @@ void TestPalletPattern::requestErrorsNameTheFigure_data() {
     QTest::newRow("pallet") << "palletLength" << 0.0 << "размеры паллеты"
                             << PalletFigure::PalletSize;
     QTest::newRow("box") << "boxHeight" << -1.0 << "размеры ящика" << PalletFigure::BoxSize;
+    QTest::newRow("box beyond any pallet")
+        << "boxLength" << 1e300 << "размеры ящика" << PalletFigure::BoxSize;
     QTest::newRow("pallet height")
         << "palletHeightMm" << -1.0 << "высота паллеты" << PalletFigure::PalletHeight;
     QTest::newRow("height below the pallet")
@@ -219,6 +221,8 @@ void TestPalletPattern::requestErrorsNameTheFigure() {
         r.palletLength = r.palletWidth = value;
     else if (field == "boxHeight")
         r.boxHeight = value;
+    else if (field == "boxLength")
+        r.boxLength = value;
     else if (field == "maxHeightMm")
         r.maxHeightMm = value;
     else if (field == "palletHeightMm")

@@ -1,6 +1,7 @@
 #include "load/pallet_plan.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -20,6 +21,12 @@ std::optional<PalletRequestFault> palletRequestFault(const PalletRequest& r) {
     if (!positive(r.boxLength) || !positive(r.boxWidth) || !positive(r.boxHeight))
         return fault(PalletFigure::BoxSize,
                      QStringLiteral("размеры ящика должны быть больше нуля"));
+    // A catalogue may hold any finite size; one beyond every pallet would also overflow the
+    // search's raster.
+    if (std::max({r.boxLength, r.boxWidth, r.boxHeight}) > kMaxPalletSideMm)
+        return fault(PalletFigure::BoxSize,
+                     QStringLiteral("размеры ящика больше 100 000 мм: такой ящик не ставят на "
+                                    "паллету"));
     if (!std::isfinite(r.palletHeightMm) || r.palletHeightMm < 0)
         return fault(PalletFigure::PalletHeight,
                      QStringLiteral("высота паллеты не может быть отрицательной"));
@@ -66,9 +73,11 @@ PalletPlan planPallet(const PalletRequest& r) {
         perLayer > 0 ? int(std::floor((r.maxHeightMm - r.palletHeightMm) / r.boxHeight + 1e-9)) : 0;
     plan.layers = plan.layersByHeight;
     if (r.maxLoadKg && r.boxMassKg && *r.boxMassKg > 0 && perLayer > 0) {
-        const int byMass = int(std::floor(*r.maxLoadKg / (*r.boxMassKg * perLayer) + 1e-9));
+        // Compared as a double first: a light box under a large mass limit allows more layers
+        // than an int holds.
+        const double byMass = std::floor(*r.maxLoadKg / (*r.boxMassKg * perLayer) + 1e-9);
         if (byMass < plan.layers) {
-            plan.layers = byMass;
+            plan.layers = int(byMass);
             plan.limitedByMass = true;
         }
     }
