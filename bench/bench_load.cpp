@@ -54,6 +54,7 @@ void fitSearch() {
     request.length = 300;
     request.width = 200;
     request.height = 150;
+    request.clearance = 5; // the figure the README's measurement was taken with
     request.allowTipping = true;
     std::vector<CatalogBox> boxes;
     std::size_t found = 0;

@@ -82,6 +82,7 @@ void TestFitSearch::fillAndOrientationOfTheBest() {
     r.length = 300;
     r.width = 200;
     r.height = 150;
+    r.clearance = 5;
     const std::vector<FitResult> fits = searchFits(kBoxes, r);
     // 9 000 000 / (310 × 210 × 160 = 10 416 000) = 86.41 %.
     QVERIFY(qAbs(fits[0].fillPercent - 86.4055) < 0.001);

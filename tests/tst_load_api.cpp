@@ -114,7 +114,7 @@ void TestLoadApi::fitListsBoxesBestFirst() {
     QCOMPARE(best.value("length").toDouble(), 310.0);
     QCOMPARE(best.value("fillPercent").toDouble(), 86.406);
     QCOMPARE(boxes[1].toObject().value("boxNumber").toString(), QStringLiteral("10"));
-    // The default clearance is 5 mm; a limit cuts the list, not the total.
+    // With the default clearance (2.5 mm) the same two fit; a limit cuts the list, not the total.
     const Answer limited = get(QStringLiteral("/api/fit?length=300&width=200&height=150&limit=1"));
     QCOMPARE(limited.json.value("boxes").toArray().size(), 1);
     QCOMPARE(limited.json.value("total").toInt(), 2);

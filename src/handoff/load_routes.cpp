@@ -133,7 +133,7 @@ ApiReply fitRoute(const ApiQuery& q, const LoadSnapshot& s) {
         r.length = *number(q, QStringLiteral("length"), true);
         r.width = *number(q, QStringLiteral("width"), true);
         r.height = *number(q, QStringLiteral("height"), true);
-        r.clearance = numberOr(q, QStringLiteral("clearance"), 5);
+        r.clearance = numberOr(q, QStringLiteral("clearance"), kDefaultClearanceMm);
         r.allowTipping = flag(q, QStringLiteral("tipping"));
         r.alongLength = whole(q, QStringLiteral("alongLength")).value_or(1);
         r.alongWidth = whole(q, QStringLiteral("alongWidth")).value_or(1);

@@ -7,7 +7,7 @@
 // of the catalogue (testable without the server). Bad parameters answer 400 with an error naming
 // the parameter.
 
-// GET /api/fit?length=…&width=…&height=…[&clearance=5][&tipping=0|1][&alongLength=1]
+// GET /api/fit?length=…&width=…&height=…[&clearance=2.5][&tipping=0|1][&alongLength=1]
 //     [&alongWidth=1][&alongHeight=1][&limit=50]
 // {"boxes":[{"gost","boxNumber","length","width","height","fillPercent"},…],"total":n}, the
 // least wasted volume first; at most `limit` boxes (1 … 1000).

@@ -6,6 +6,10 @@
 #include <array>
 #include <vector>
 
+// A box maker's usual margin between a product and the box is about 5 mm on each size (3 mm for a
+// tight fit, 10 mm and more for a loose one): 2.5 mm on each side.
+constexpr double kDefaultClearanceMm = 2.5;
+
 // What must go into the box: the product's sizes, the clearance left on every side, whether the
 // product may be laid on its side, and how many products the box holds as a grid along the box's
 // length, width and height.
@@ -13,8 +17,8 @@ struct FitRequest {
     double length = 0; // mm
     double width = 0;
     double height = 0;
-    double clearance = 5;      // mm on each side, between the products and the walls
-    bool allowTipping = false; // false: only turns about the vertical axis
+    double clearance = kDefaultClearanceMm; // mm on each side, between the products and the walls
+    bool allowTipping = false;              // false: only turns about the vertical axis
     int alongLength = 1;
     int alongWidth = 1;
     int alongHeight = 1;

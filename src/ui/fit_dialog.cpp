@@ -51,7 +51,7 @@ FitBoxDialog::FitBoxDialog(QWidget* parent) : QDialog(parent) {
     for (QDoubleSpinBox* b : {FFitLength, FFitWidth, FFitHeight})
         sizes->addWidget(b);
     form->addRow(QStringLiteral("Товар: длина, ширина, высота"), sizes);
-    FFitClearance = sizeBox(this, "FFitClearance", 5);
+    FFitClearance = sizeBox(this, "FFitClearance", kDefaultClearanceMm);
     FFitClearance->setRange(0, 1000);
     form->addRow(QStringLiteral("Зазор с каждой стороны"), FFitClearance);
     FFitTipping = new QCheckBox(QStringLiteral("Товар можно класть на бок"), this);
