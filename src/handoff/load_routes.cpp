@@ -125,6 +125,28 @@ template <typename F> ApiReply answer(F&& f) {
         return badParameter(bad);
     }
 }
+
+// The query parameter that sets a figure of the pallet request.
+QString palletParameter(PalletFigure figure) {
+    switch (figure) {
+    case PalletFigure::PalletSize:
+        return QStringLiteral("pallet");
+    case PalletFigure::PalletHeight:
+        return QStringLiteral("palletHeightMm");
+    case PalletFigure::LoadHeight:
+        return QStringLiteral("maxHeightMm");
+    case PalletFigure::Overhang:
+        return QStringLiteral("overhangMm");
+    case PalletFigure::BoxMass:
+        return QStringLiteral("massKg");
+    case PalletFigure::MaxLoad:
+        return QStringLiteral("maxLoadKg");
+    case PalletFigure::BoxSize:
+        break; // not a parameter: the catalogue's box
+    }
+    return {};
+}
+
 } // namespace
 
 ApiReply fitRoute(const ApiQuery& q, const LoadSnapshot& s) {
@@ -237,22 +259,9 @@ ApiReply palletRoute(const ApiQuery& q, const LoadSnapshot& s) {
         r.boxMassKg = number(q, QStringLiteral("massKg"));
         r.maxLoadKg = number(q, QStringLiteral("maxLoadKg"));
         if (const auto fault = palletRequestFault(r)) {
-            switch (fault->figure) {
-            case PalletFigure::BoxSize: // the catalogue's box, not a parameter
+            if (fault->figure == PalletFigure::BoxSize) // the catalogue's box, not a parameter
                 return ApiReply::error(422, fault->message);
-            case PalletFigure::PalletSize:
-                throw BadParameter{QStringLiteral("pallet"), fault->message};
-            case PalletFigure::PalletHeight:
-                throw BadParameter{QStringLiteral("palletHeightMm"), fault->message};
-            case PalletFigure::LoadHeight:
-                throw BadParameter{QStringLiteral("maxHeightMm"), fault->message};
-            case PalletFigure::Overhang:
-                throw BadParameter{QStringLiteral("overhangMm"), fault->message};
-            case PalletFigure::BoxMass:
-                throw BadParameter{QStringLiteral("massKg"), fault->message};
-            case PalletFigure::MaxLoad:
-                throw BadParameter{QStringLiteral("maxLoadKg"), fault->message};
-            }
+            throw BadParameter{palletParameter(fault->figure), fault->message};
         }
         const PalletPlan plan = planPallet(r);
         QJsonArray layer;
