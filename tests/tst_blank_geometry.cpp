@@ -185,6 +185,8 @@ void TestBlankGeometry::dielineProperties_data() {
         QTest::addRow("%s square 253", qPrintable(p.flute)) << p << 253. << 253. << 253.;
     }
     QTest::newRow("example profile") << exampleProfile() << 380. << 285. << 190.;
+    // A low tray: the joint's cuts flatten so that half the body stays a straight glue edge.
+    QTest::newRow("B low 300×200×20") << profile("B") << 300. << 200. << 20.;
     // Random boxes that the default B profile accepts (fixed seed: the same cases every run).
     QRandomGenerator random(16);
     for (int i = 0; i < 40; ++i) {
@@ -206,6 +208,9 @@ void TestBlankGeometry::dielineProperties() {
     QVERIFY(near(g.glueFlapMm + g.panelsMm[0] + g.panelsMm[1] + g.panelsMm[2] + g.panelsMm[3],
                  d.lengthMm));
     QVERIFY(near(2 * g.flapMm + g.bodyHeightMm, d.widthMm));
+    // The joint's end cuts are at most 45° and leave half the body a straight glue edge.
+    QVERIFY(g.jointBevelMm > 0 && g.jointBevelMm <= g.glueFlapMm);
+    QVERIFY(g.bodyHeightMm - 2 * g.jointBevelMm >= g.bodyHeightMm / 2 - 1e-9);
 
     // The outline is closed: each cut starts where the one before ended.
     QVERIFY(d.cuts.size() >= 4);
@@ -272,8 +277,8 @@ void TestBlankGeometry::refusesNonsense_data() {
     QTest::newRow("infinite length") << BoxSizeMm{qInf(), 200, 100} << b << "Длина ящика";
     QTest::newRow("wider than long")
         << BoxSizeMm{200, 300, 150} << b << "ширина ящика не должна превышать его длину";
-    QTest::newRow("too low for the joint")
-        << BoxSizeMm{300, 200, 20} << b << "слишком мала для клеевого клапана";
+    QTest::newRow("joint as wide as the last panel")
+        << BoxSizeMm{150, 25, 100} << b << "Клеевой клапан (30 мм) не меньше панели 4 (28 мм)";
     BoardProfile noThickness = b;
     noThickness.thicknessMm = qQNaN();
     QTest::newRow("missing thickness")
@@ -288,6 +293,10 @@ void TestBlankGeometry::refusesNonsense_data() {
         << BoxSizeMm{300, 200, 150} << zeroThickness << "толщина 0 мм вне допустимого диапазона";
     BoardProfile hugeSlot = b;
     hugeSlot.slotMm = 29;
+    BoardProfile noSlot = b;
+    noSlot.slotMm = 0;
+    QTest::newRow("zero slot") << BoxSizeMm{300, 200, 150} << noSlot
+                               << "ширина паза 0 мм вне допустимого диапазона (больше 0";
     QTest::newRow("slot wider than a panel")
         << BoxSizeMm{300, 20, 150} << hugeSlot << "Паз (29 мм) не меньше панели 2";
     BoardProfile negativeAllowance = b;

@@ -91,7 +91,8 @@ void TestBoardGrades::invalidEditsStoreNothing_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("twice") << 0 << "дважды";
     QTest::newRow("no name") << 1 << "не указано название";
-    QTest::newRow("negative") << 2 << "отрицательными";
+    QTest::newRow("negative") << 2 << "числа от 0 до 100";
+    QTest::newRow("infinite") << 3 << "числа от 0 до 100";
 }
 
 void TestBoardGrades::invalidEditsStoreNothing() {
@@ -103,6 +104,8 @@ void TestBoardGrades::invalidEditsStoreNothing() {
     bad.grade = fault == 0 ? grades[1].grade : fault == 1 ? QStringLiteral("  ") : "Т99";
     if (fault == 2)
         bad.burstMpa = -1;
+    if (fault == 3)
+        bad.ectKnPerM = qInf();
     grades.push_back(bad);
     try {
         saveBoardGrades(*m_db, grades);

@@ -44,6 +44,8 @@ void TestLoadWindow::fitDialogOpensTheBoxItFound() {
     // Another standard is current when the search starts.
     f.clickRow(f.rowOf(QStringLiteral("▦ ГОСТ 2222-2001")));
     QCOMPARE(f.form->FTitle->text(), QStringLiteral("ГОСТ 2222-2001"));
+    // ...and the list shows documents only: the standard found is not in it.
+    QTest::mouseClick(f.form->BDocuments, Qt::LeftButton);
     auto* open = f.form->findChild<QPushButton*>(QStringLiteral("BFitBox"));
     QVERIFY(open && open->isVisible());
     QTest::mouseClick(open, Qt::LeftButton);
@@ -65,6 +67,9 @@ void TestLoadWindow::fitDialogOpensTheBoxItFound() {
     QTest::mouseDClick(results->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(f.form->FTitle->text(), QStringLiteral("ГОСТ 1111-2000"));
     QCOMPARE(f.form->CurrentBox().number, QStringLiteral("5"));
+    // The list shows every standard again, with the one opened marked.
+    QVERIFY(f.form->BAll->isChecked());
+    QVERIFY(f.form->FList->currentItem()->text().startsWith(QStringLiteral("▦ ГОСТ 1111-2000")));
     QVERIFY(f.form->SelectedJson().contains("\"boxNumber\":\"5\""));
     // Sizes that are no product say so and list nothing.
     dialog->findChild<QDoubleSpinBox*>(QStringLiteral("FFitHeight"))->setValue(0);
@@ -106,8 +111,10 @@ void TestLoadWindow::strengthPanelNamesMissingFiguresThenJudges() {
         QVERIFY(dialog);
         QTableWidget* table = dialog->FGradesTable;
         for (int r = 0; r < table->rowCount(); ++r)
-            if (table->item(r, 0)->text() == QStringLiteral("Т23"))
+            if (table->item(r, 0)->text() == QStringLiteral("Т23")) {
+                QVERIFY(!(table->item(r, 0)->flags() & Qt::ItemIsEditable)); // no rename
                 table->item(r, 3)->setText(formatLocaleNumber(4.4));
+            }
         dialog->accept();
     });
     QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("BGrades")), Qt::LeftButton);
@@ -127,6 +134,7 @@ void TestLoadWindow::strengthPanelNamesMissingFiguresThenJudges() {
     // 2 500 / 162 → 14 above: 8 × 9.80665 × 14 × 1.85 = 2 032 N: it does not hold.
     QVERIFY2(result->text().contains(QStringLiteral("Не выдерживает")), qPrintable(result->text()));
     QVERIFY(result->text().contains(QStringLiteral("Наибольшая высота штабеля")));
+    QVERIFY(result->text().contains(QStringLiteral("ящиков в штабеле")));
     // Both figures were stored: the grade in the catalogue, the factor in the program folder.
     QVERIFY(*findBoardGrade(loadBoardGrades(*f.form->FConnection), u"Т23")->ectKnPerM == 4.4);
     QCOMPARE(*loadStrengthFactors(strengthFactorsPath()).storageUnstated, 1.85);

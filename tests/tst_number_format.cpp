@@ -74,6 +74,8 @@ void TestNumberFormat::localeForms() {
     QCOMPARE(v, 300.5);
     QVERIFY(!parseLocaleNumber(QStringLiteral("300.5x"), v));
     QVERIFY(!parseLocaleNumber(QString(), v));
+    QVERIFY(!parseLocaleNumber(QStringLiteral("inf"), v));
+    QVERIFY(!parseLocaleNumber(QStringLiteral("nan"), v));
 
     QLocale::setDefault(QLocale::c());
     QCOMPARE(formatLocaleFixed(0.36428, 4), QStringLiteral("0.3643"));

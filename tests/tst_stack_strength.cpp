@@ -69,8 +69,16 @@ void TestStackStrength::workedExampleByHand() {
     QCOMPARE(*r.pass, true);
     // 1 521.678 / (10 × 9.80665 × 1.6) = 9.70: nine boxes above, ten high: 2 500 mm.
     QCOMPARE(*r.maxStackHeightMm, 2500.0);
+    QCOMPARE(*r.maxStackBoxes, 10.0);
     // 1 521.678 / (9.80665 × 9 × 1.6) = 10.776 kg.
     QVERIFY(qAbs(*r.maxMassKg - 10.7755) < 0.001);
+
+    // A stack exactly fifteen boxes high counts fifteen, though 4 659 / 310.6 (285 mm inside,
+    // BC board) is a hair below 15 in binary.
+    StrengthInput exact = workedExample();
+    exact.outerHeightMm = 285 + 4 * 6.4;
+    exact.stackHeightMm = 4659;
+    QCOMPARE(checkStackStrength(exact, userFactors()).boxesAbove, 14);
 }
 
 void TestStackStrength::deratingsAndStorageBands_data() {

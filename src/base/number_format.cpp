@@ -111,7 +111,9 @@ bool parseLocaleNumber(const QString& text, double& value) {
     locale.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
     const double v = locale.toDouble(trimControl(text), &ok);
-    if (ok)
-        value = v;
-    return ok;
+    // QLocale reads "inf" and "nan" too; no figure the program takes is either.
+    if (!ok || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
 }

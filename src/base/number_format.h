@@ -22,7 +22,7 @@ void appendWholeNumber(std::string& out, double value);
 QString formatLocaleFixed(double value, int decimals);
 
 // Parses a number written in the user's locale (decimal separator of the locale, no group
-// separators). Returns false when the text is not a number.
+// separators). Returns false when the text is not a finite number.
 bool parseLocaleNumber(const QString& text, double& value);
 
 QChar localeDecimalPoint();

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/text_rules.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -48,7 +49,7 @@ QString boardProfileProblem(const BoardProfile& p) {
         {u"прибавка к высоте на торец", p.endAllowanceMm, 0, kMaxAllowance, true},
         {u"прибавка к клапану", p.flapAllowanceMm, 0, kMaxAllowance, true},
         {u"ширина клеевого клапана", p.glueFlapMm, 0, kMaxGlueFlap, false},
-        {u"ширина паза", p.slotMm, 0, kMaxSlot, true},
+        {u"ширина паза", p.slotMm, 0, kMaxSlot, false},
     };
     if (trimControl(p.flute).isEmpty())
         return QStringLiteral("У профиля картона нет названия");
@@ -89,7 +90,9 @@ BlankGeometry computeBlankGeometry(const BoxSizeMm& inner, const BoardProfile& p
     g.flapMm = inner.width / 2 + profile.flapAllowanceMm;
     g.bodyHeightMm = inner.height + 2 * profile.endAllowanceMm;
     g.slotMm = profile.slotMm;
-    g.jointBevelMm = g.glueFlapMm; // a 45° cut at each end of the joint
+    // A 45° cut at each end of the joint; on a low body a flatter one, so that half the body
+    // height stays a straight glue edge (the standard allows up to 55°, so flatter is within it).
+    g.jointBevelMm = std::min(g.glueFlapMm, g.bodyHeightMm / 4);
 
     // The minor flaps (on the width panels) close across the length panels from both sides: two
     // of them longer than a length panel would overlap. That is the case of a box wider than long.
@@ -104,10 +107,12 @@ BlankGeometry computeBlankGeometry(const BoxSizeMm& inner, const BoardProfile& p
                                 .arg(number(g.slotMm))
                                 .arg(i + 1)
                                 .arg(number(g.panelsMm[i])));
-    if (2 * g.jointBevelMm >= g.bodyHeightMm - kEpsilon)
-        throw Exception(QStringLiteral("Высота корпуса (%1 мм) слишком мала для клеевого клапана "
-                                       "шириной %2 мм")
-                            .arg(number(g.bodyHeightMm), number(g.glueFlapMm)));
+    // The joint is glued along the free edge of the last panel; wider than that panel it would
+    // reach across the fold before it and the box could not be erected.
+    if (g.glueFlapMm >= g.panelsMm[3] - g.slotMm / 2 - kEpsilon)
+        throw Exception(QStringLiteral("Клеевой клапан (%1 мм) не меньше панели 4 (%2 мм): ширина "
+                                       "ящика слишком мала для этого профиля")
+                            .arg(number(g.glueFlapMm), number(g.panelsMm[3])));
 
     g.blankLengthMm = g.glueFlapMm + g.panelsMm[0] + g.panelsMm[1] + g.panelsMm[2] + g.panelsMm[3];
     g.blankWidthMm = 2 * g.flapMm + g.bodyHeightMm;

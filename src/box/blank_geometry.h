@@ -15,7 +15,7 @@ struct BlankGeometry {
     BoxSizeMm outer;
     std::array<double, 4> panelsMm{}; // L + a1, B + a2, L + a3, B + a4
     double glueFlapMm = 0;            // joint width
-    double jointBevelMm = 0;          // how far each end of the joint is cut back (45°)
+    double jointBevelMm = 0;          // how far each end of the joint is cut back
     double flapMm = 0;                // B / 2 + flap allowance
     double bodyHeightMm = 0;          // H + 2 × end allowance
     double slotMm = 0;

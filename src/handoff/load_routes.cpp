@@ -103,6 +103,7 @@ void addStrength(QJsonObject& o, const StrengthResult& r) {
     o[QStringLiteral("marginPercent")] = rounded(r.marginPercent);
     o[QStringLiteral("pass")] = r.pass ? QJsonValue(*r.pass) : QJsonValue(QJsonValue::Null);
     o[QStringLiteral("maxStackHeightMm")] = rounded(r.maxStackHeightMm);
+    o[QStringLiteral("maxStackBoxes")] = rounded(r.maxStackBoxes);
     o[QStringLiteral("maxMassKg")] = rounded(r.maxMassKg);
     o[QStringLiteral("boxesAbove")] = r.boxesAbove;
     o[QStringLiteral("loadN")] = rounded(r.loadN);

@@ -4,6 +4,7 @@
 #include "base/text_rules.h"
 
 #include <QSet>
+#include <cmath>
 
 namespace {
 QString table(const DbConnection& c) {
@@ -16,7 +17,8 @@ std::optional<double> optionalNumber(const QVariant& v) {
         return std::nullopt;
     bool ok = false;
     const double d = v.toDouble(&ok);
-    return ok ? std::optional<double>(d) : std::nullopt;
+    // An infinity stored by hand is no figure: the check then names it as missing.
+    return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
 
 // NULL for an empty figure: untyped for SQLite (a typed null would bind as 0 there), typed as a
@@ -55,10 +57,13 @@ void saveBoardGrades(DbConnection& c, const std::vector<BoardGrade>& grades) {
         if (seen.contains(name))
             throw Exception(QStringLiteral("Марка картона %1 указана дважды").arg(name));
         seen.insert(name);
+        // Corrugated board of any wall count stays far below these; the bound keeps typing errors
+        // (and "inf") out of the catalogue.
         for (const auto& figure : {g.ectKnPerM, g.burstMpa})
-            if (figure && !(*figure >= 0))
-                throw Exception(
-                    QStringLiteral("Показатели марки %1 не могут быть отрицательными").arg(name));
+            if (figure && !(std::isfinite(*figure) && *figure >= 0 && *figure <= kMaxGradeFigure))
+                throw Exception(QStringLiteral("Показатели марки %1 — числа от 0 до %2")
+                                    .arg(name)
+                                    .arg(kMaxGradeFigure));
     }
     DbTransaction transaction(c);
     for (const BoardGrade& g : grades) {

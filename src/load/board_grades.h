@@ -18,6 +18,9 @@ struct BoardGrade {
     QString source;                  // where the figures come from
 };
 
+// The greatest ECT (kN/m) or bursting strength (MPa) a grade may be given.
+constexpr double kMaxGradeFigure = 100;
+
 std::vector<BoardGrade> loadBoardGrades(DbConnection& connection);
 
 // Stores the grades (by name: an existing grade is updated, a new one inserted) in one

@@ -48,9 +48,11 @@ QString strengthInputError(const StrengthInput& in) {
 
 StrengthResult checkStackStrength(const StrengthInput& in, const StrengthFactors& f) {
     StrengthResult r;
+    // A stack of whole boxes: 4 659 mm of 310.6 mm boxes is 15 of them, though the quotient
+    // comes out a hair below 15 in binary.
     r.boxesAbove = in.boxesAbove
                        ? *in.boxesAbove
-                       : qMax(0, int(std::floor(in.stackHeightMm / in.outerHeightMm)) - 1);
+                       : qMax(0, int(std::floor(in.stackHeightMm / in.outerHeightMm + 1e-9)) - 1);
     r.loadN = in.massKg * kStandardGravity * r.boxesAbove;
 
     const QString grade = trimControl(in.grade);
@@ -111,6 +113,7 @@ StrengthResult checkStackStrength(const StrengthInput& in, const StrengthFactors
     const double perBox = in.massKg * kStandardGravity * *r.safetyFactor;
     if (perBox > 0) {
         const double most = std::floor(*r.effectiveBctN / perBox);
+        r.maxStackBoxes = most + 1;
         r.maxStackHeightMm = (most + 1) * in.outerHeightMm;
     }
     if (r.boxesAbove > 0)

@@ -51,8 +51,11 @@ struct StrengthResult {
     std::optional<double> requiredN;     // load × K
     std::optional<double> marginPercent; // (effective − required) / required
     std::optional<bool> pass;
-    std::optional<double> maxStackHeightMm; // the greatest stack height that passes
-    std::optional<double> maxMassKg;        // the greatest mass per box that passes
+    // The tallest stack that passes: how many boxes, the bottom one included, and their height.
+    // Any available height below that of one more box gives the same stack.
+    std::optional<double> maxStackBoxes;
+    std::optional<double> maxStackHeightMm;
+    std::optional<double> maxMassKg; // the greatest mass per box that passes
 };
 
 // Why the input cannot be checked at all (a size or mass out of range), naming the figure;

@@ -116,7 +116,16 @@ void TStandardsMainForm::ShowPalletView() {
 }
 
 void TStandardsMainForm::OpenFoundBox(int standardId, int boxId) {
-    const int row = FStandardIds.indexOf(standardId);
+    int row = FStandardIds.indexOf(standardId);
+    if (row < 0) {
+        // The list's filter or search hides the standard: show the whole list, so that the row
+        // marked in it is the standard shown and Up/Down go on from there.
+        FFilter = QStringLiteral("0");
+        const QSignalBlocker quiet(FSearch);
+        FSearch->clear();
+        LoadStandards();
+        row = FStandardIds.indexOf(standardId);
+    }
     if (row >= 0)
         FList->setCurrentRow(row);
     LoadStandard(standardId);

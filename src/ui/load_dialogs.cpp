@@ -76,6 +76,10 @@ BoardGradesDialog::BoardGradesDialog(const std::vector<BoardGrade>& grades, QWid
             g.source};
         for (int c = 0; c < cells.size(); ++c)
             FGradesTable->setItem(row, c, new QTableWidgetItem(cells[c]));
+        // Grades are stored by name and the boxes name them: a renamed row would be a new grade
+        // beside the old one, so a stored name stays as it is.
+        QTableWidgetItem* name = FGradesTable->item(row, 0);
+        name->setFlags(name->flags() & ~Qt::ItemIsEditable);
     }
     FGradesTable->resizeColumnsToContents();
     root->addWidget(FGradesTable, 1);

@@ -70,6 +70,41 @@ void paintLayerTop(QPainter& painter, const QRectF& area, const PalletDrawing& d
     painter.restore();
 }
 
+namespace {
+// The boxes of a layer that can be seen from the front (the viewer below y = 0), back to front:
+// a box whose whole length is covered by boxes nearer the viewer is left out, so a large layer
+// draws its few visible columns instead of every box, layer after layer.
+std::vector<Placement> seenFromFront(std::vector<Placement> boxes) {
+    std::stable_sort(boxes.begin(), boxes.end(),
+                     [](const Placement& a, const Placement& b) { return a.y < b.y; });
+    std::vector<std::pair<double, double>> covered; // disjoint, sorted spans along x
+    std::vector<Placement> seen;
+    for (const Placement& p : boxes) {
+        const double from = p.x, to = p.x + p.length;
+        const bool hidden = std::any_of(covered.begin(), covered.end(), [&](const auto& span) {
+            return span.first <= from && to <= span.second;
+        });
+        if (hidden)
+            continue;
+        seen.push_back(p);
+        // Add [from, to] and merge the spans it touches.
+        double a = from, b = to;
+        std::vector<std::pair<double, double>> merged;
+        for (const auto& span : covered) {
+            if (span.second < a || span.first > b)
+                merged.push_back(span);
+            else
+                a = std::min(a, span.first), b = std::max(b, span.second);
+        }
+        merged.emplace_back(a, b);
+        std::sort(merged.begin(), merged.end());
+        covered = std::move(merged);
+    }
+    std::reverse(seen.begin(), seen.end());
+    return seen;
+}
+} // namespace
+
 void paintLoadSide(QPainter& painter, const QRectF& area, const PalletDrawing& d) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -84,11 +119,9 @@ void paintLoadSide(QPainter& painter, const QRectF& area, const PalletDrawing& d
     painter.drawRect(onDevice(f, 0, 0, d.palletLength, d.palletHeight));
     // Each layer seen from the side, every second one turned by 180°: the boxes are drawn from
     // the back row to the front one, so the nearest box covers those behind it.
-    std::vector<Placement> upright = d.plan.layer.boxes;
-    std::vector<Placement> turned = turnedLayer(upright, d.palletLength, d.palletWidth);
-    const auto backToFront = [](const Placement& a, const Placement& b) { return a.y > b.y; };
-    std::stable_sort(upright.begin(), upright.end(), backToFront);
-    std::stable_sort(turned.begin(), turned.end(), backToFront);
+    const std::vector<Placement> upright = seenFromFront(d.plan.layer.boxes);
+    const std::vector<Placement> turned =
+        seenFromFront(turnedLayer(d.plan.layer.boxes, d.palletLength, d.palletWidth));
     for (int layer = 0; layer < layers; ++layer) {
         const double z = d.palletHeight + layer * d.boxHeight;
         painter.setBrush(layer % 2 ? kOddLayer : kBox);

@@ -171,8 +171,9 @@ void StrengthPanel::recalculate() {
                                           : QStringLiteral("—"));
         lines << (*r.pass ? QStringLiteral("Выдерживает") : QStringLiteral("Не выдерживает"));
         if (r.maxStackHeightMm)
-            lines << QStringLiteral("Наибольшая высота штабеля: %1 мм")
-                         .arg(formatLocaleFixed(*r.maxStackHeightMm, 0));
+            lines << QStringLiteral("Наибольшая высота штабеля: %1 мм (ящиков в штабеле: %2)")
+                         .arg(formatLocaleFixed(*r.maxStackHeightMm, 0),
+                              formatLocaleFixed(*r.maxStackBoxes, 0));
         if (r.maxMassKg)
             lines << QStringLiteral("Наибольшая масса ящика: %1 кг")
                          .arg(formatLocaleFixed(*r.maxMassKg, 2));
