@@ -12,7 +12,9 @@
 #include "ui/standards_list_box.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
+#include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
 
@@ -59,6 +61,7 @@ class TestCatalogueFile : public QObject {
 private slots:
     void newFileIsMarkedAndOpenedWithoutQtSql();
     void earlierCatalogueIsAdoptedAndKept();
+    void writeCutOffByACrashIsRolledBack();
     void filesOfOtherProgramsAreRefusedUnchanged_data();
     void filesOfOtherProgramsAreRefusedUnchanged();
     void startUpNamesTheRefusedFile();
@@ -94,6 +97,46 @@ void TestCatalogueFile::earlierCatalogueIsAdoptedAndKept() {
     QCOMPARE(db.execSqlScalar("SELECT COUNT(*) FROM Standards").toInt(), 1);
     QCOMPARE(db.execSqlScalar("SELECT Title FROM Standards").toString(),
              QStringLiteral("Мои ящики"));
+}
+
+// A write cut off by a crash leaves a journal beside the catalogue; the next start rolls it back
+// and opens the catalogue as it was before that write.
+void TestCatalogueFile::writeCutOffByACrashIsRolledBack() {
+    TempProgramFolder folder;
+    const QString file = folder.file("data/Veltara.db");
+    const SqlDialect dialect(DbBackend::Sqlite);
+    int boxes = 0;
+    {
+        DbConnection db;
+        openCatalog(db);
+        runSchemaScript(db, dialect);
+        ensureSeedData(db, dialect);
+        boxes = db.execSqlScalar("SELECT COUNT(*) FROM Boxes").toInt();
+    }
+    // A large write on a copy, with a cache so small that SQLite writes pages into the file
+    // before the commit; the copy and its journal are taken in mid-write, as a crash leaves them.
+    QTemporaryDir scratch;
+    const QString copy = scratch.filePath("copy.db");
+    QVERIFY(QFile::copy(file, copy));
+    sqlite3* writer = nullptr;
+    QVERIFY(sqlite3_open(copy.toUtf8().constData(), &writer) == SQLITE_OK);
+    const char* write = "PRAGMA cache_size=10; BEGIN;"
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<5000)"
+                        " INSERT INTO Boxes(StandardId,BoxNumber,Notes) SELECT 1,'x'||i,"
+                        " printf('%.200c','z') FROM n;";
+    QVERIFY(sqlite3_exec(writer, write, nullptr, nullptr, nullptr) == SQLITE_OK);
+    QVERIFY(QFile::exists(copy + "-journal"));
+    QFile::remove(file);
+    QVERIFY(QFile::copy(copy, file));
+    QVERIFY(QFile::copy(copy + "-journal", file + "-journal"));
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+
+    DbConnection db;
+    openCatalog(db);
+    QCOMPARE(db.execSqlScalar("SELECT COUNT(*) FROM Boxes").toInt(), boxes);
+    QCOMPARE(db.execSqlScalar("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+    QVERIFY(!QFile::exists(file + "-journal"));
 }
 
 void TestCatalogueFile::filesOfOtherProgramsAreRefusedUnchanged_data() {

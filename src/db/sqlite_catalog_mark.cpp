@@ -111,14 +111,16 @@ template <typename Rows> Inspection inspect(Rows&& rows) {
 class ReadOnlyFile {
 public:
     explicit ReadOnlyFile(const QString& file) : m_file(file) {
-        const QByteArray name = QDir::toNativeSeparators(file).toUtf8();
-        const int rc = sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
-        if (rc != SQLITE_OK) {
-            const DatabaseError error = failure(rc);
+        open(SQLITE_OPEN_READONLY);
+        // A write cut off by a crash or a power cut leaves its journal beside the file, and only
+        // a connection that may write rolls it back; read-only, every read would fail for good.
+        // Rolling it back restores the file as it was before that write, which any program using
+        // the file does on its next open.
+        if (firstReadFails() == SQLITE_READONLY_ROLLBACK) {
             sqlite3_close(m_db);
-            throw error;
+            m_db = nullptr;
+            open(SQLITE_OPEN_READWRITE);
         }
-        sqlite3_busy_timeout(m_db, 5000);
     }
     ~ReadOnlyFile() { sqlite3_close(m_db); }
     ReadOnlyFile(const ReadOnlyFile&) = delete;
@@ -151,6 +153,32 @@ public:
     }
 
 private:
+    void open(int flags) {
+        const QByteArray name = QDir::toNativeSeparators(m_file).toUtf8();
+        const int rc = sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            const DatabaseError error = failure(rc);
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            throw error;
+        }
+        sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_busy_timeout(m_db, 5000);
+    }
+
+    // The extended code of the first read of the file; SQLITE_OK when it succeeds.
+    int firstReadFails() {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, "SELECT COUNT(*) FROM sqlite_master", -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW)
+                rc = SQLITE_OK;
+        }
+        sqlite3_finalize(st);
+        return rc;
+    }
+
     [[noreturn]] void fail(int rc) { throw failure(rc); }
 
     DatabaseError failure(int rc) const {
