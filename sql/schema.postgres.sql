@@ -193,10 +193,19 @@ CREATE TABLE IF NOT EXISTS Boxes (
     BoardGradeFold text COLLATE "C" GENERATED ALWAYS AS (rtrim(veltara_fold(BoardGrade), ' ')) STORED
 );
 GO
-CREATE INDEX IF NOT EXISTS IX_Boxes_Standard ON Boxes(StandardId);
-GO
--- The import finds a box by its sizes.
-CREATE INDEX IF NOT EXISTS IX_Boxes_Sizes ON Boxes(StandardId, LengthMm, WidthMm, HeightMm);
+-- Indexes are looked up before they are created: CREATE INDEX IF NOT EXISTS locks the table
+-- first, and would wait for another desktop's import to commit before finding the index there.
+-- The import finds a box by its sizes (IX_Boxes_Sizes).
+DO $do$
+BEGIN
+    IF to_regclass('ix_boxes_standard') IS NULL THEN
+        CREATE INDEX IX_Boxes_Standard ON Boxes(StandardId);
+    END IF;
+    IF to_regclass('ix_boxes_sizes') IS NULL THEN
+        CREATE INDEX IX_Boxes_Sizes ON Boxes(StandardId, LengthMm, WidthMm, HeightMm);
+    END IF;
+END
+$do$;
 GO
 -- The PDF attached to a standard, for every desktop of the shared catalogue: each keeps a copy in
 -- its own data/pdfs (the path Standards.PdfPath names) and renews it when the hash here differs.

@@ -5,8 +5,10 @@
 #include "base/errors.h"
 #include "box/box_blank.h"
 #include "browser_fixture.h"
+#include "db/catalog_bootstrap.h"
 #include "db/db_connection.h"
 #include "db/db_query.h"
+#include "db/seed_loader.h"
 #include "db/sql_dialect.h"
 #include "documents/pdf_store.h"
 #include "import/box_import.h"
@@ -56,6 +58,7 @@ private slots:
     void hungServerHoldsTheWindowNoLongerThanTheLoginTimeout();
     void serverThatNeverAnswersIsGivenUpAfterTheLoginTimeout();
     void databaseOfAnotherEncodingIsRefused();
+    void startDuringAnotherDesktopsImport();
 };
 
 void TestPostgres::initTestCase() {
@@ -155,6 +158,16 @@ void TestPostgres::anotherDesktopsPdfShowsWithinASecond() {
         QVERIFY(b.form->FPdfPreview);
     }
     QCOMPARE(b.messages, QStringList{});
+
+    // A path that another desktop set to a file outside the store is never written to.
+    const QString elsewhere = b.folder.file("elsewhere.txt");
+    b.folder.write("elsewhere.txt", "mine");
+    a.FConnection->execSql(QStringLiteral("UPDATE Standards SET PdfPath=? WHERE Code=?"),
+                           {elsewhere, QStringLiteral("9142-2014")});
+    b.clickRow(b.rowOf("▦ ГОСТ 1111-2000"));
+    b.clickRow(b.rowOf("PDF ГОСТ 9142-2014"));
+    QCOMPARE(b.form->FCurrentPdfPath, elsewhere);
+    QCOMPARE(readAll(elsewhere), QByteArray("mine"));
 }
 
 // The server stops while the window is open: the next action says so at once and the window
@@ -299,6 +312,27 @@ void TestPostgres::databaseOfAnotherEncodingIsRefused() {
         QVERIFY2(e.message().contains("кодировке SQL_ASCII"), qPrintable(e.message()));
     }
     onTestServer(QStringLiteral("DROP DATABASE %1").arg(name));
+}
+
+// A desktop starts while another one's import is open: its schema script does not wait for that
+// transaction (a statement that locked the boxes would, until the login timeout gave up).
+void TestPostgres::startDuringAnotherDesktopsImport() {
+    TempProgramFolder folder;
+    const SqlDialect dialect(DbBackend::Postgres);
+    DbConnection importer;
+    openCatalog(importer);
+    runSchemaScript(importer, dialect);
+    ensureSeedData(importer, dialect);
+    DbTransaction import(importer);
+    importer.execSql(QStringLiteral(
+        "INSERT INTO Boxes(StandardId,BoxNumber) SELECT MIN(Id),'x' FROM Standards"));
+    DbConnection starting;
+    openCatalog(starting);
+    runSchemaScript(starting, dialect);
+    QCOMPARE(
+        starting.execSqlScalar(QStringLiteral("SELECT COUNT(*) FROM Boxes WHERE BoxNumber='x'"))
+            .toInt(),
+        0);
 }
 
 QTEST_MAIN(TestPostgres)

@@ -43,10 +43,14 @@ bool SharedPdfs::fetch(DbConnection& connection, const SqlDialect& dialect, int 
         connection.execSqlScalar(dialect.pdfContentHash(), {standardId}).toString().toLatin1();
     if (shared.isEmpty() || localHash(localFile) == shared)
         return false; // none in the catalogue (attached before it kept them), or the same
-    const QByteArray bytes = QByteArray::fromHex(
-        connection.execSqlScalar(dialect.pdfContent(), {standardId}).toString().toLatin1());
+    // The bytes and their hash in one row: another desktop may attach a new PDF in between.
+    const DbRows row = connection.select(dialect.pdfContent(), {standardId});
+    if (row.rows == 0)
+        return false; // detached meanwhile
+    const QByteArray bytes = QByteArray::fromHex(row.value(0, 0).toString().toLatin1());
+    const QByteArray hash = row.value(0, 1).toString().toLatin1();
     // A copy that does not match its hash is not written over a sound one.
-    if (sha256Hex(bytes) != shared)
+    if (sha256Hex(bytes) != hash)
         throw DatabaseError(
             QStringLiteral("PDF ГОСТа в базе данных повреждён: контрольная сумма не совпадает"));
     const QString folder = QFileInfo(localFile).absolutePath();
@@ -55,7 +59,7 @@ bool SharedPdfs::fetch(DbConnection& connection, const SqlDialect& dialect, int 
             QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(folder)));
     saveFileAtomically(localFile, bytes);
     const QFileInfo info(localFile);
-    m_known.insert(info.absoluteFilePath(), {info.size(), info.lastModified(), shared});
+    m_known.insert(info.absoluteFilePath(), {info.size(), info.lastModified(), hash});
     return true;
 }
 

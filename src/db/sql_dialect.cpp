@@ -290,7 +290,8 @@ QString SqlDialect::pdfContentHash() const {
 
 QString SqlDialect::pdfContent() const {
     return keepsPdfContent()
-               ? QStringLiteral("SELECT encode(Content,'hex') FROM StandardPdfs WHERE StandardId=?")
+               ? QStringLiteral(
+                     "SELECT encode(Content,'hex'),Sha256 FROM StandardPdfs WHERE StandardId=?")
                : QString();
 }
 

@@ -65,7 +65,7 @@ public:
     bool keepsPdfContent() const { return m_backend == DbBackend::Postgres; }
     QString storePdfContent() const;
     QString pdfContentHash() const; // ?: standard id
-    QString pdfContent() const;     // ?: standard id; one column, the bytes in hex
+    QString pdfContent() const;     // ?: standard id; the bytes in hex and their SHA-256
 
     // Inside the seed's transaction, before the check for an empty catalogue: on PostgreSQL and
     // SQL Server, waits for another first start's seed to end. (On SQLite the transaction itself

@@ -34,9 +34,13 @@ QString notEmbeddedHint() {
 void TStandardsMainForm::FetchSharedPdf() {
     if (FCurrentPdfPath.isEmpty() || FCurrentStandardId <= 0 || !FConnection || !FDialect)
         return;
+    // The path is shared data that any desktop can set: the catalogue's copy is written only as
+    // this desktop's own store file of the standard, never wherever the path points.
+    const QString local = resolveStoredPdfPath(FCurrentPdfPath);
+    if (local != resolveStoredPdfPath(storedPdfPath(FCurrentStandardId)))
+        return;
     try {
-        FSharedPdfs.fetch(*FConnection, *FDialect, FCurrentStandardId,
-                          resolveStoredPdfPath(FCurrentPdfPath));
+        FSharedPdfs.fetch(*FConnection, *FDialect, FCurrentStandardId, local);
     } catch (const std::exception& e) {
         // The copy this desktop has, if any, is shown; the user learns why it may be an old one.
         Dialogs::showError(this,
