@@ -78,6 +78,8 @@ QByteArray recordsWorkbook() {
         biffCell(0x0205, 3, 3, QByteArray("\x01\x00", 2)) +
         biffCell(0x0205, 3, 4, QByteArray("\x07\x01", 2)) +
         biffCell(0x0205, 3, 5, QByteArray("\x2A\x01", 2)) +
+        biffCell(0x0205, 3, 6, QByteArray("\x2B\x01", 2)) +
+        biffCell(0x0205, 3, 7, QByteArray("\x63\x01", 2)) +
         biffCell(0x0006, 4, 0, formula(leDouble(600))) +
         biffCell(0x0006, 4, 1, formula(formulaResult(0))) + biffRecord(0x04BC, QByteArray(10, 0)) +
         biffRecord(0x0207, biffText(QStringLiteral("итог"))) +
@@ -339,6 +341,8 @@ void TestWorkbookReader::xlsRecords_data() {
     QTest::newRow("boolean") << 4 << 4 << "text TRUE";
     QTest::newRow("error") << 4 << 5 << "text #DIV/0!";
     QTest::newRow("error n/a") << 4 << 6 << "text #N/A";
+    QTest::newRow("error getting data") << 4 << 7 << "text #GETTING_DATA";
+    QTest::newRow("error of a later Excel") << 4 << 8 << "text #ERR99";
     QTest::newRow("formula number") << 5 << 1 << "number 600";
     QTest::newRow("formula text after a shared formula") << 5 << 2 << "text итог";
     QTest::newRow("formula boolean") << 5 << 3 << "text FALSE";
@@ -377,7 +381,7 @@ void TestWorkbookReader::xlsStorage() {
     const Worksheet s = readFirstWorksheet(file);
     QCOMPARE(s.name, QStringLiteral("Ящики"));
     QCOMPARE(rangeOf(s), QStringLiteral("1,1:7,8"));
-    QCOMPARE(s.valueCount(), 25);
+    QCOMPARE(s.valueCount(), 27);
     QCOMPARE(describe(s.cell(1, 2)), QStringLiteral("text Length длина"));
     QCOMPARE(describe(s.cell(5, 2)), QStringLiteral("text итог"));
 }

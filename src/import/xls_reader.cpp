@@ -440,10 +440,14 @@ void XlsReader::readCell(const Record& record, size_t& at, Worksheet& sheet) {
         case 0x2A:
             text = "#N/A";
             break;
+        case 0x2B:
+            text = "#GETTING_DATA";
+            break;
         default:
-            damaged(QStringLiteral("в ячейке %1 неизвестный код ошибки %2")
-                        .arg(cellName(row, column))
-                        .arg(code));
+            // A code of a later Excel is still an error value, whatever its name: the cell
+            // keeps it as text, and only a size read from it is refused.
+            sheet.setCell(row, column, CellValue::fromText(QStringLiteral("#ERR%1").arg(code)));
+            return;
         }
         sheet.setCell(row, column, CellValue::fromText(QString::fromLatin1(text)));
     };

@@ -230,13 +230,16 @@ public:
         } closer{entry};
 
         const qint64 allowed = std::min(m_limits.maxMemberBytes, m_limits.maxTotalBytes - m_total);
-        // The declared size only sizes the buffer (one byte more shows where the data ends).
+        // The declared size only sizes the buffer (one byte more shows where the data ends), and
+        // only up to a size worth trusting: a few bytes of archive may declare half a gigabyte.
+        // Beyond it the buffer grows with what is actually inflated.
+        constexpr zip_uint64_t kTrustedDeclaredSize = 32 * 1024 * 1024;
         zip_stat_t stat;
         zip_stat_init(&stat);
         size_t declared = 0;
         if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
             (stat.valid & ZIP_STAT_SIZE) && stat.size < static_cast<zip_uint64_t>(allowed))
-            declared = static_cast<size_t>(stat.size);
+            declared = static_cast<size_t>(std::min(stat.size, kTrustedDeclaredSize));
         std::string out(declared + 1, '\0');
         qint64 length = 0;
         for (;;) {
