@@ -86,17 +86,25 @@ void TestCatalogueFile::newFileIsMarkedAndOpenedWithoutQtSql() {
 }
 
 void TestCatalogueFile::earlierCatalogueIsAdoptedAndKept() {
-    TempProgramFolder folder;
-    makeSqliteFile(folder.file("data/Veltara.db"), kEarlierCatalogue);
-    DbConnection db;
-    openCatalog(db);
-    QCOMPARE(pragma(db, "application_id"), kCatalogApplicationId);
-    const SqlDialect dialect(DbBackend::Sqlite);
-    runSchemaScript(db, dialect);
-    ensureSeedData(db, dialect);
-    QCOMPARE(db.execSqlScalar("SELECT COUNT(*) FROM Standards").toInt(), 1);
-    QCOMPARE(db.execSqlScalar("SELECT Title FROM Standards").toString(),
-             QStringLiteral("Мои ящики"));
+    // The first builds with board profiles made their table before they marked the file.
+    const QByteArray withProfiles = kEarlierCatalogue + R"(
+CREATE TABLE BoardProfiles (Flute TEXT NOT NULL PRIMARY KEY, SortOrder INTEGER NOT NULL DEFAULT 0,
+  ThicknessMm REAL, Panel1AllowanceMm REAL, Panel2AllowanceMm REAL, Panel3AllowanceMm REAL,
+  Panel4AllowanceMm REAL, EndAllowanceMm REAL, FlapAllowanceMm REAL, GlueFlapMm REAL, SlotMm REAL,
+  Source TEXT);)";
+    for (const QByteArray& earlier : {kEarlierCatalogue, withProfiles}) {
+        TempProgramFolder folder;
+        makeSqliteFile(folder.file("data/Veltara.db"), earlier);
+        DbConnection db;
+        openCatalog(db);
+        QCOMPARE(pragma(db, "application_id"), kCatalogApplicationId);
+        const SqlDialect dialect(DbBackend::Sqlite);
+        runSchemaScript(db, dialect);
+        ensureSeedData(db, dialect);
+        QCOMPARE(db.execSqlScalar("SELECT COUNT(*) FROM Standards").toInt(), 1);
+        QCOMPARE(db.execSqlScalar("SELECT Title FROM Standards").toString(),
+                 QStringLiteral("Мои ящики"));
+    }
 }
 
 // A write cut off by a crash leaves a journal beside the catalogue; the next start rolls it back

@@ -46,6 +46,10 @@ const Tables& laterUnmarkedTables() {
     static const Tables tables{
         {QStringLiteral("boardgrades"),
          lowered({"Grade", "GradeClass", "Flute", "EctKnM", "BurstMpa", "Source"})},
+        {QStringLiteral("boardprofiles"),
+         lowered({"Flute", "SortOrder", "ThicknessMm", "Panel1AllowanceMm", "Panel2AllowanceMm",
+                  "Panel3AllowanceMm", "Panel4AllowanceMm", "EndAllowanceMm", "FlapAllowanceMm",
+                  "GlueFlapMm", "SlotMm", "Source"})},
     };
     return tables;
 }
