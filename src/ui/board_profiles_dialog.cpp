@@ -8,8 +8,10 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -94,9 +96,14 @@ BoardProfilesDialog::BoardProfilesDialog(const std::vector<BoardProfile>& profil
             FProfilesTable->setItem(
                 r, c, new QTableWidgetItem(std::isfinite(v) ? formatLocaleNumber(v) : QString()));
         }
-        FProfilesTable->setItem(r, Source, new QTableWidgetItem(p.source));
+        auto* source = new QTableWidgetItem(p.source);
+        source->setToolTip(p.source);
+        FProfilesTable->setItem(r, Source, source);
     }
     FProfilesTable->resizeColumnsToContents();
+    // The sources are long: they get what width is left, and a tooltip shows each whole, so
+    // that every figure's column stays in view.
+    FProfilesTable->setColumnWidth(Source, std::min(FProfilesTable->columnWidth(Source), 240));
     FProfilesTable->horizontalHeader()->setStretchLastSection(true);
     column->addWidget(FProfilesTable, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -104,7 +111,11 @@ BoardProfilesDialog::BoardProfilesDialog(const std::vector<BoardProfile>& profil
     connect(buttons, &QDialogButtonBox::accepted, this, &BoardProfilesDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &BoardProfilesDialog::reject);
     column->addWidget(buttons);
-    resize(1100, 320);
+    // Wide enough for every column where the screen allows.
+    const QRect screen =
+        parent && parent->screen() ? parent->screen()->availableGeometry() : QRect();
+    const int wanted = FProfilesTable->horizontalHeader()->length() + 48;
+    resize(screen.isValid() ? std::min(wanted, screen.width() - 40) : wanted, 320);
 }
 
 std::vector<BoardProfile> BoardProfilesDialog::editedProfiles() const {
