@@ -71,6 +71,20 @@ void TestCatalogueBrowser::headerRowsLandOnTheirStandards() {
     QCOMPARE(f.form->FBoxesQuery->currentRow(), 3);
     f.clickRow(2);
     QCOMPARE(f.form->FBoxesQuery->currentRow(), 0);
+
+    // The list never marks one standard while the window shows another: a right click leaves the
+    // row as it is, and a press dragged off the rows loads the row it marked.
+    QListWidget* list = f.form->FList;
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {},
+                      list->visualItemRect(list->item(1)).center());
+    QCOMPARE(list->currentRow(), 2);
+    QCOMPARE(f.form->FTitle->text(), QStringLiteral("ГОСТ 1111-2000"));
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(1)).center());
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {},
+                        QPoint(5, list->viewport()->height() - 2));
+    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(f.form->FTitle->text(), QStringLiteral("ГОСТ 0999-90"));
 }
 
 void TestCatalogueBrowser::keyboardSkipsHeadersTheWayItMoves() {

@@ -93,8 +93,10 @@ void TestPdfViewer::fitZoom_data() {
         << QSizeF(842, 595) << QSize(421, 1000) << int(PdfZoomMode::FitPage) << 0.5;
     QTest::newRow("custom keeps 1") << a4 << QSize(10, 10) << int(PdfZoomMode::Custom) << 1.0;
     QTest::newRow("no room yet") << a4 << QSize(0, 0) << int(PdfZoomMode::FitWidth) << 1.0;
-    QTest::newRow("a tiny room stops at 10 %")
-        << a4 << QSize(5, 5) << int(PdfZoomMode::FitPage) << 0.1;
+    QTest::newRow("a drawing 4 m wide still fits")
+        << QSizeF(12000, 600) << QSize(900, 600) << int(PdfZoomMode::FitWidth) << 0.075;
+    QTest::newRow("a tiny room stops at 2 %")
+        << a4 << QSize(5, 5) << int(PdfZoomMode::FitPage) << 0.02;
 }
 
 void TestPdfViewer::fitZoom() {
@@ -135,8 +137,10 @@ void TestPdfViewer::pageCounterAndKeys() {
     QTRY_COMPARE(counter()->text(), QStringLiteral("стр. 2 из 5"));
     QTest::keyClick(view, Qt::Key_End);
     QTRY_COMPARE(counter()->text(), QStringLiteral("стр. 5 из 5"));
-    QTest::keyClick(view, Qt::Key_PageDown); // there is no page after the last
+    QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum()); // the end
+    QTest::keyClick(view, Qt::Key_PageDown); // there is no page after the last: it stays at the end
     QTRY_COMPARE(counter()->text(), QStringLiteral("стр. 5 из 5"));
+    QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
     QTest::keyClick(view, Qt::Key_Home);
     QTRY_COMPARE(counter()->text(), QStringLiteral("стр. 1 из 5"));
     QVERIFY(view->verticalScrollBar()->value() <= view->documentMargins().top()); // the top

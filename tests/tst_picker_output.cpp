@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -130,6 +131,18 @@ void TestPickerOutput::emptyGridWritesNothing() {
     QVERIFY(!f.form->BSelectBox->isEnabled());
     f.form->SelectBoxClick();
     doubleClick(f.form->FGrid->viewport(), QPoint(20, 10));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(f.form->isVisible());
+
+    // A standards search that finds nothing closes the grid of the box chosen before: that box
+    // can no longer be picked, copied or handed on.
+    f.clickRow(f.rowOf(QStringLiteral("▦ ГОСТ 1111-2000")));
+    QVERIFY(f.form->BSelectBox->isEnabled());
+    f.type(f.form->FSearch, QStringLiteral("zzz"));
+    QCOMPARE(f.form->FList->count(), 0);
+    QVERIFY(!f.form->BSelectBox->isEnabled());
+    QVERIFY(!f.form->ACopySizes->isEnabled() && !f.form->ACopyJson->isEnabled());
+    f.form->SelectBoxClick();
     QVERIFY(!QFile::exists(path));
     QVERIFY(f.form->isVisible());
 }

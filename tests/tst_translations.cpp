@@ -20,6 +20,7 @@ void TestTranslations::standardDialogsAreRussian() {
     qputenv("LANG", "C");
     qputenv("LANGUAGE", "en");
     QVERIFY(installRussianTranslations(*QCoreApplication::instance()));
+    QVERIFY(QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs));
 
     QMessageBox box(QMessageBox::Information, QStringLiteral("Veltara"), QStringLiteral("Текст"),
                     QMessageBox::Ok | QMessageBox::Cancel);

@@ -7,6 +7,9 @@
 #include <QTranslator>
 
 bool installRussianTranslations(QCoreApplication& app) {
+    // A desktop's own file dialog (GTK, KDE) speaks the language of LANG, not Qt's translation:
+    // Qt's dialog is used, so that it is Russian on every desktop.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     auto* translator = new QTranslator(&app);
     for (const QString& folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
                                   resourcePath(QStringLiteral("translations"))}) {

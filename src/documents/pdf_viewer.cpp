@@ -173,18 +173,31 @@ bool PdfViewer::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == m_view && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool ctrl = key->modifiers() & Qt::ControlModifier;
+        // Past the first or the last page the keys go to the top or the end of the document: a
+        // jump to the page already current would scroll back to its top (or, with one page, not
+        // at all).
+        QScrollBar* bar = m_view->verticalScrollBar();
+        const int last = m_document->pageCount() - 1;
         switch (key->key()) {
         case Qt::Key_PageDown:
-            goToPage(currentPage() + 1);
+            if (currentPage() >= last)
+                bar->setValue(bar->maximum());
+            else
+                goToPage(currentPage() + 1);
             return true;
         case Qt::Key_PageUp:
-            goToPage(currentPage() - 1);
+            if (currentPage() <= 0)
+                bar->setValue(bar->minimum());
+            else
+                goToPage(currentPage() - 1);
             return true;
         case Qt::Key_Home:
             goToPage(0);
+            bar->setValue(bar->minimum());
             return true;
         case Qt::Key_End:
-            goToPage(m_document->pageCount() - 1);
+            goToPage(last);
+            bar->setValue(bar->maximum());
             return true;
         case Qt::Key_Plus:
         case Qt::Key_Equal:

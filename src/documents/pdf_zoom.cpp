@@ -5,6 +5,9 @@
 
 namespace {
 constexpr double kMinZoom = 0.1;
+// The fit modes go lower, so that a drawing metres wide still fits its room; the floor only keeps
+// a room of a few pixels (a window being laid out) from shrinking the pages to nothing.
+constexpr double kMinFitZoom = 0.02;
 constexpr double kMaxZoom = 8.0;
 constexpr double kZoomStep = 1.25;
 } // namespace
@@ -19,7 +22,7 @@ double fitZoom(const QSizeF& pagePoints, const QSize& room, double pixelsPerPoin
         mode == PdfZoomMode::FitWidth
             ? width
             : std::min(width, room.height() / (pagePoints.height() * pixelsPerPoint));
-    return std::clamp(zoom, kMinZoom, kMaxZoom);
+    return std::clamp(zoom, kMinFitZoom, kMaxZoom);
 }
 
 double steppedZoom(double zoom, int steps) {

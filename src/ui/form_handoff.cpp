@@ -14,7 +14,8 @@
 #include <QPushButton>
 
 void TStandardsMainForm::SelectBoxClick() {
-    if (!FPickerMode || SelectedJson() == kEmptySelectedJson)
+    if (!FPickerMode || SelectedJson() == kEmptySelectedJson || !FBoxesQuery ||
+        !FBoxesQuery->hasCurrentRow())
         return;
     if (!WriteSelectedJson(FPickerOutputPath))
         return;

@@ -27,6 +27,10 @@ void TStandardsMainForm::LoadStandards() {
     BDocuments->setChecked(FFilter == QLatin1String("2"));
     if (FBoxesQuery)
         FBoxesQuery->close();
+    // The grid is closed: no box to pick, copy or hand to a tool until a standard loads its own.
+    UpdatePickerButton();
+    UpdateCopyActions();
+    UpdateIntegrationButtons();
     FList->setUpdatesEnabled(false);
     const auto endUpdate = qScopeGuard([this] { FList->setUpdatesEnabled(true); });
     FList->clear();

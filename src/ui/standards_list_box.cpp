@@ -27,9 +27,30 @@ StandardsListBox::StandardsListBox(QWidget* parent) : QListWidget(parent) {
     setTextElideMode(Qt::ElideRight);
 }
 
+void StandardsListBox::mousePressEvent(QMouseEvent* event) {
+    // Only the left button chooses a row; a right or middle press leaves the marked row alone,
+    // so the list never marks one standard while the window shows another.
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    m_rowAtPress = currentRow();
+    QListWidget::mousePressEvent(event);
+}
+
+void StandardsListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QListWidget::mouseDoubleClickEvent(event);
+}
+
 void StandardsListBox::mouseReleaseEvent(QMouseEvent* event) {
     QListWidget::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && itemAt(event->position().toPoint()))
+    // A click on a row, or a press dragged elsewhere once it moved the marked row.
+    if (event->button() == Qt::LeftButton &&
+        (itemAt(event->position().toPoint()) || currentRow() != m_rowAtPress))
         emit rowChosen(1);
 }
 
