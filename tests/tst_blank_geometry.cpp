@@ -275,6 +275,8 @@ void TestBlankGeometry::refusesNonsense_data() {
         << BoxSizeMm{300, 200, qQNaN()} << b
         << "Высота ящика должна быть больше нуля (задано: не число)";
     QTest::newRow("infinite length") << BoxSizeMm{qInf(), 200, 100} << b << "Длина ящика";
+    QTest::newRow("beyond any box")
+        << BoxSizeMm{1e15, 200, 100} << b << "Длина ящика больше 100 000 мм (задано: 1e+15 мм)";
     QTest::newRow("wider than long")
         << BoxSizeMm{200, 300, 150} << b << "ширина ящика не должна превышать его длину";
     QTest::newRow("joint as wide as the last panel")

@@ -66,6 +66,7 @@ private slots:
     void filesOfOtherProgramsAreRefusedUnchanged();
     void startUpNamesTheRefusedFile();
     void fileNameThatIsNoUtf8IsRefused();
+    void unknownDriverOpensNothing();
     void fileNameInUtf8InAFileOfAnotherCodePage();
 };
 
@@ -215,6 +216,17 @@ void TestCatalogueFile::startUpNamesTheRefusedFile() {
 }
 
 // Bytes that are no UTF-8 would give a garbled name and a new, empty catalogue under it.
+// A mistyped Driver= is named, and no catalogue of its own is made in its place.
+void TestCatalogueFile::unknownDriverOpensNothing() {
+    TempProgramFolder folder;
+    folder.write("settings.ini", "[Database]\nDriver=postgress\n");
+    DbConnection db;
+    const QString failure = failureOf([&] { openCatalog(db); });
+    QVERIFY2(failure.contains(QStringLiteral("неизвестный драйвер базы данных Driver=«postgress»")),
+             qPrintable(failure));
+    QVERIFY(!QFile::exists(folder.file("data/Veltara.db")));
+}
+
 void TestCatalogueFile::fileNameThatIsNoUtf8IsRefused() {
     TempProgramFolder folder;
     folder.write("settings.ini", "[Database]\r\nFile=data/\xD1\xEF\xF0\xE0\xE2.db\r\n");

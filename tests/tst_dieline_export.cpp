@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 #include <cmath>
 
 Q_DECLARE_METATYPE(BoxSizeMm)
@@ -150,7 +151,16 @@ void TestDielineExport::dxfReadByEzdxf() {
 
 void TestDielineExport::svgRenderedAtTrueSize() {
     const Dieline d = buildDieline(blank(QStringLiteral("B"), {380, 285, 190}));
-    const QByteArray svg = dielineSvg(d, QStringLiteral("ГОСТ 16535-95 №2 B"));
+    // A box number may hold any character; the file stays XML.
+    const QString title = QStringLiteral("ГОСТ 16535-95 №2&<3> B");
+    const QByteArray svg = dielineSvg(d, title);
+    QXmlStreamReader xml(svg);
+    QString readTitle;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"title")
+            readTitle = xml.readElementText();
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(readTitle, title);
     QVERIFY(svg.contains("width=\"1372mm\""));
     QVERIFY(svg.contains("height=\"484mm\""));
     QVERIFY(svg.contains("viewBox=\"0 0 1372 484\""));

@@ -67,13 +67,17 @@ BlankGeometry computeBlankGeometry(const BoxSizeMm& inner, const BoardProfile& p
         const char16_t* name;
         double value;
     } sizes[] = {{u"Длина", inner.length}, {u"Ширина", inner.width}, {u"Высота", inner.height}};
-    for (const auto& s : sizes)
+    for (const auto& s : sizes) {
         if (!std::isfinite(s.value) || s.value <= 0)
             throw Exception(
                 QStringLiteral("%1 ящика должна быть больше нуля (задано: %2)")
                     .arg(QString::fromUtf16(s.name), std::isfinite(s.value)
                                                          ? number(s.value) + QStringLiteral(" мм")
                                                          : QStringLiteral("не число")));
+        if (s.value > kMaxBoxSideMm)
+            throw Exception(QStringLiteral("%1 ящика больше 100 000 мм (задано: %2 мм)")
+                                .arg(QString::fromUtf16(s.name), number(s.value)));
+    }
     const QString problem = boardProfileProblem(profile);
     if (!problem.isEmpty())
         throw Exception(problem);

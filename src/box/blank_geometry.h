@@ -24,6 +24,10 @@ struct BlankGeometry {
     double blankAreaM2 = 0;   // of the rectangular sheet the blank is cut from
 };
 
+// The largest inner size a blank is drawn for: 100 m, far beyond any corrugated box; beyond it
+// the figures of an export would lose digits.
+constexpr double kMaxBoxSideMm = 100000;
+
 // Computes the blank, or throws Exception with a Russian message saying what is wrong: a size of
 // 0 or less (or not a number), a profile with a missing or unreasonable figure, flaps that would
 // overlap, slots or a joint that do not fit the panels.

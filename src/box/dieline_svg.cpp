@@ -24,7 +24,9 @@ QByteArray dielineSvg(const Dieline& d, const QString& title) {
     svg.setSize(
         QSize(int(std::lround(d.lengthMm * kDotsPerMm)), int(std::lround(d.widthMm * kDotsPerMm))));
     svg.setViewBox(QRectF(0, 0, d.lengthMm, d.widthMm));
-    svg.setTitle(title);
+    // The generator writes the title into the XML as it stands: a box number such as "1&2"
+    // would make the file unreadable.
+    svg.setTitle(title.toHtmlEscaped());
     svg.setDescription(QStringLiteral("FEFCO 0201: рез — сплошная, биговка — штрих; мм"));
     QPainter painter(&svg);
     painter.translate(0, d.widthMm); // the dieline's y grows upwards

@@ -45,6 +45,13 @@ PostgresParams postgresParams(const AppSettings& settings) {
 }
 
 void connectCatalog(DbConnection& connection, const AppSettings& settings) {
+    if (!isKnownDriver(settings.databaseDriver))
+        throw Exception(QStringLiteral("В %1 указан неизвестный драйвер базы данных "
+                                       "Driver=«%2»: допустимы sqlite, postgres и mssql")
+                            .arg(QDir::toNativeSeparators(settings.path.isEmpty()
+                                                              ? QStringLiteral("settings.ini")
+                                                              : settings.path),
+                                 settings.databaseDriver));
     switch (backendOf(settings)) {
     case DbBackend::Sqlite:
         connectSqlite(connection, settings);

@@ -6,9 +6,13 @@ struct AppSettings;
 
 enum class DbBackend { Sqlite, SqlServer, Postgres };
 
-// The backend that settings.ini names (Driver=sqlite, mssql or postgres; anything else is
-// SQLite, the embedded default).
+// The backend that settings.ini names (Driver=sqlite, mssql or postgres, or postgresql; an empty
+// value is SQLite, the embedded default, as is a name no backend has).
 DbBackend backendOf(const AppSettings& settings);
+
+// Whether Driver= names a backend (or is empty); the catalogue refuses to open otherwise, so a
+// mistyped driver never opens a catalogue of its own.
+bool isKnownDriver(const QString& driver);
 
 // "SQLite", "MSSQL" or "PostgreSQL": the one name every text about the server is made from.
 QString backendNameOf(DbBackend backend);

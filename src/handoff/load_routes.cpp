@@ -56,7 +56,7 @@ bool flag(const ApiQuery& q, const QString& name) {
         return false;
     if (v == u'1' || v == QLatin1String("true"))
         return true;
-    throw BadParameter{name, QStringLiteral("expected 0 or 1")};
+    throw BadParameter{name, QStringLiteral("expected 0, 1, false or true")};
 }
 
 // Rounded to 0.001 so that answers do not carry binary noise.
