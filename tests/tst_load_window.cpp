@@ -4,6 +4,7 @@
 #include "base/number_format.h"
 #include "box/box_blank.h"
 #include "browser_fixture.h"
+#include "db/db_connection.h"
 #include "load/strength_factors.h"
 #include "ui/fit_dialog.h"
 #include "ui/load_dialogs.h"
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
 
 class TestLoadWindow : public QObject {
     Q_OBJECT
@@ -26,6 +28,7 @@ private slots:
     void fitDialogOpensTheBoxItFound();
     void strengthPanelNamesMissingFiguresThenJudges();
     void palletViewLaysOutAndExports();
+    void anotherProgramsBoxesReachTheFitSearch();
 
 private:
     static QString runTool(const QString& program, const QStringList& args, int* exitCode);
@@ -193,6 +196,27 @@ void TestLoadWindow::palletViewLaysOutAndExports() {
     QVERIFY(!QFileInfo::exists(target));
     QVERIFY(!f.messages.isEmpty() &&
             f.messages.last().contains(QStringLiteral("Не удалось записать")));
+}
+
+// A second program on the same SQLite file (another window, a command-line import) commits boxes:
+// the fit search and the JSON API look through them within seconds, without a restart.
+void TestLoadWindow::anotherProgramsBoxesReachTheFitSearch() {
+    if (testBackend() != DbBackend::Sqlite)
+        QSKIP("PostgreSQL announces another desktop's import by NOTIFY (tst_postgres)");
+    BrowserFixture f;
+    const auto fitFinds = [&](const QString& number) {
+        const auto boxes = f.form->FLoadSnapshot.get().boxes;
+        return boxes && std::any_of(boxes->begin(), boxes->end(),
+                                    [&](const CatalogBox& c) { return c.number == number; });
+    };
+    QVERIFY(!fitFinds(QStringLiteral("77")));
+    DbConnection other;
+    openCatalog(other);
+    other.execSql(
+        QStringLiteral("INSERT INTO Boxes(StandardId,BoxNumber,LengthMm,WidthMm,HeightMm) "
+                       "SELECT Id,'77',300,200,100 FROM Standards WHERE Code=?"),
+        {QStringLiteral("1111-2000")});
+    QTRY_VERIFY_WITH_TIMEOUT(fitFinds(QStringLiteral("77")), 5000);
 }
 
 QTEST_MAIN(TestLoadWindow)

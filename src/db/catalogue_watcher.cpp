@@ -6,10 +6,18 @@
 namespace {
 // A desktop sees another's change within this time plus its own work to reload.
 constexpr int kPollMs = 250;
+// SQLite: how often the file is asked whether another program committed to it.
+constexpr int kSqlitePollMs = 1000;
 } // namespace
 
 CatalogueWatcher::CatalogueWatcher(DbConnection* connection, QObject* parent)
     : QObject(parent), m_connection(connection) {
+    if (m_connection->backend() == DbBackend::Sqlite) {
+        m_dataVersion = sqliteDataVersion();
+        connect(&m_timer, &QTimer::timeout, this, &CatalogueWatcher::pollSqlite);
+        m_timer.start(kSqlitePollMs);
+        return;
+    }
     if (m_connection->backend() != DbBackend::Postgres)
         return;
     m_connection->listen(QString::fromUtf16(kCatalogueChannel));
@@ -36,4 +44,25 @@ void CatalogueWatcher::poll() {
         if (colon > 0 && ok)
             emit changed(n.payload.left(colon), id);
     }
+}
+
+std::optional<qint64> CatalogueWatcher::sqliteDataVersion() {
+    try {
+        return m_connection->execSqlScalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+    } catch (const std::exception&) {
+        return std::nullopt; // the file is busy or gone: the user's next action says so
+    }
+}
+
+void CatalogueWatcher::pollSqlite() {
+    // Inside the program's own transaction (an import showing its progress) nothing is asked.
+    if (m_connection->inTransaction())
+        return;
+    const std::optional<qint64> version = sqliteDataVersion();
+    if (!version || version == m_dataVersion)
+        return;
+    const bool first = !m_dataVersion;
+    m_dataVersion = version;
+    if (!first)
+        emit changed(QStringLiteral("boxes"), 0);
 }

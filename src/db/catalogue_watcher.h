@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <optional>
 
 class DbConnection;
 
@@ -9,9 +10,11 @@ class DbConnection;
 // the program's own connection): `changed` gives what changed ("boxes" or "pdf") and the
 // standard's id. A server that went away is connected to again by steps that never wait, and
 // `reconnected` says that a new session began: what was announced meanwhile was lost, so what is
-// on screen must be read afresh. On SQLite and SQL Server nothing is pushed: another program's
-// changes show the next time a standard is loaded. Works on the GUI thread, between the
-// program's own statements.
+// on screen must be read afresh. On SQLite the file's data version is read once a second: when
+// another program (a second window, a command-line import) committed to it, `changed` says
+// "boxes" for no standard in particular (id 0), which renews what the fit search and the JSON API
+// look through; the grid shows such changes the next time a standard is loaded. On SQL Server
+// nothing is pushed. Works on the GUI thread, between the program's own statements.
 class CatalogueWatcher : public QObject {
     Q_OBJECT
 public:
@@ -19,13 +22,17 @@ public:
 
     // Reads what has arrived now (the timer does so four times a second).
     void poll();
+    void pollSqlite();
 
 signals:
     void changed(const QString& what, int standardId);
     void reconnected();
 
 private:
+    std::optional<qint64> sqliteDataVersion();
+
     DbConnection* m_connection;
+    std::optional<qint64> m_dataVersion; // SQLite: as last read
     QTimer m_timer;
     quint64 m_session = 0;
 };
