@@ -3,6 +3,9 @@
 #include "db/db_connection.h"
 #include "db/sql_dialect.h"
 
+#include <QFile>
+#include <QtEndian>
+
 namespace {
 // A desktop sees another's change within this time plus its own work to reload.
 constexpr int kPollMs = 250;
@@ -13,7 +16,7 @@ constexpr int kSqlitePollMs = 1000;
 CatalogueWatcher::CatalogueWatcher(DbConnection* connection, QObject* parent)
     : QObject(parent), m_connection(connection) {
     if (m_connection->backend() == DbBackend::Sqlite) {
-        m_dataVersion = sqliteDataVersion();
+        m_changeCounter = sqliteChangeCounter();
         connect(&m_timer, &QTimer::timeout, this, &CatalogueWatcher::pollSqlite);
         m_timer.start(kSqlitePollMs);
         return;
@@ -46,23 +49,25 @@ void CatalogueWatcher::poll() {
     }
 }
 
-std::optional<qint64> CatalogueWatcher::sqliteDataVersion() {
-    try {
-        return m_connection->execSqlScalar(QStringLiteral("PRAGMA data_version")).toLongLong();
-    } catch (const std::exception&) {
-        return std::nullopt; // the file is busy or gone: the user's next action says so
-    }
+std::optional<qint64> CatalogueWatcher::sqliteChangeCounter() {
+    // The file change counter of the SQLite header (4 bytes, big-endian, at offset 24), which
+    // every commit in the catalogue's rollback-journal mode raises. Read from the file itself it
+    // never waits for a lock, so another program's long import cannot hold up the window.
+    QFile file(m_connection->sqliteFile());
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(24))
+        return std::nullopt;
+    const QByteArray bytes = file.read(4);
+    if (bytes.size() != 4)
+        return std::nullopt;
+    return qFromBigEndian<quint32>(bytes.constData());
 }
 
 void CatalogueWatcher::pollSqlite() {
-    // Inside the program's own transaction (an import showing its progress) nothing is asked.
-    if (m_connection->inTransaction())
+    const std::optional<qint64> version = sqliteChangeCounter();
+    if (!version || version == m_changeCounter)
         return;
-    const std::optional<qint64> version = sqliteDataVersion();
-    if (!version || version == m_dataVersion)
-        return;
-    const bool first = !m_dataVersion;
-    m_dataVersion = version;
+    const bool first = !m_changeCounter;
+    m_changeCounter = version;
     if (!first)
         emit changed(QStringLiteral("boxes"), 0);
 }

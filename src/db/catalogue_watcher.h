@@ -10,11 +10,11 @@ class DbConnection;
 // the program's own connection): `changed` gives what changed ("boxes" or "pdf") and the
 // standard's id. A server that went away is connected to again by steps that never wait, and
 // `reconnected` says that a new session began: what was announced meanwhile was lost, so what is
-// on screen must be read afresh. On SQLite the file's data version is read once a second: when
-// another program (a second window, a command-line import) committed to it, `changed` says
-// "boxes" for no standard in particular (id 0), which renews what the fit search and the JSON API
-// look through; the grid shows such changes the next time a standard is loaded. On SQL Server
-// nothing is pushed. Works on the GUI thread, between the program's own statements.
+// on screen must be read afresh. On SQLite the file's change counter is read once a second: when
+// a commit (another program's, such as a command-line import, or the window's own) raised it,
+// `changed` says "boxes" for no standard in particular (id 0), which renews what the fit search
+// and the JSON API look through; the grid shows another program's changes the next time a
+// standard is loaded. On SQL Server nothing is pushed. Works on the GUI thread.
 class CatalogueWatcher : public QObject {
     Q_OBJECT
 public:
@@ -29,10 +29,10 @@ signals:
     void reconnected();
 
 private:
-    std::optional<qint64> sqliteDataVersion();
+    std::optional<qint64> sqliteChangeCounter();
 
     DbConnection* m_connection;
-    std::optional<qint64> m_dataVersion; // SQLite: as last read
+    std::optional<qint64> m_changeCounter; // SQLite: the file change counter as last read
     QTimer m_timer;
     quint64 m_session = 0;
 };

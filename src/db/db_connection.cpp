@@ -41,6 +41,7 @@ void DbConnection::openSqlite(const QString& file) {
     close();
     m_backend = DbBackend::Sqlite;
     m_driver = openSqliteDriver(file);
+    m_sqliteFile = file;
 }
 
 void DbConnection::openSqlServer(const SqlServerParams& p) {

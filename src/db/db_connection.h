@@ -100,6 +100,8 @@ public:
     void close();
     bool connected() const;
     DbBackend backend() const { return m_backend; }
+    // The file openSqlite was given; empty for the other backends.
+    QString sqliteFile() const { return m_sqliteFile; }
     QString backendName() const { return backendNameOf(m_backend); }
 
     // Runs a statement that returns no rows. Without values a whole batch of statements may be
@@ -145,6 +147,7 @@ private:
 
     std::unique_ptr<DbDriver> m_driver;
     DbBackend m_backend = DbBackend::Sqlite;
+    QString m_sqliteFile;
     bool m_inTransaction = false;
     int m_rowsAffected = 0;
 };
