@@ -249,14 +249,18 @@ void TestBoxImport::failuresLeaveTheCatalogueAsItWas_data() {
         << SheetRows{header, grid("1", 1, 1, 1), grid("2", 2, 2, 2), grid("3", 3, 3, 3),
                      grid("4", 4, 0, 4)}
         << "Exception"
-        << "Ошибка размеров в строке 5";
+        << "Ошибка размеров в строке 5\nШирина 0: размер должен быть больше нуля";
     QTest::newRow("empty width after a blank row")
         << SheetRows{header, grid("1", 1, 1, 1), {}, {"2", 2.0, kNone, 2.0}} << "Exception"
-        << "Ошибка размеров в строке 4";
+        << "Ошибка размеров в строке 4\nШирина не указана";
     QTest::newRow("negative height") << SheetRows{header, grid("1", 1, 1, -1)} << "Exception"
-                                     << "Ошибка размеров в строке 2";
+                                     << "Ошибка размеров в строке 2\nВысота -1: размер должен "
+                                        "быть больше нуля";
     QTest::newRow("width of blanks") << SheetRows{header, {"1", 1.0, "   ", 1.0}} << "Exception"
-                                     << "Ошибка размеров в строке 2";
+                                     << "Ошибка размеров в строке 2\nШирина не указана";
+    QTest::newRow("sizes whose volume is no number")
+        << SheetRows{header, grid("1", 1e200, 1e200, 1)} << "Exception"
+        << "Ошибка размеров в строке 2\nРазмеры так велики, что объём ящика не вычисляется";
     QTest::newRow("text that is not a number")
         << SheetRows{header, grid("1", 1, 1, 1), {"2", "300 мм", 1.0, 1.0}} << "ConversionError"
         << "Значение «300 мм» в строке 3 не является числом";

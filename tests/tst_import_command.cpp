@@ -137,7 +137,9 @@ void TestImportCommand::failuresChangeNothing_data() {
            "или .xls)"; // a closing bracket takes no full stop
     QTest::newRow("a bad row after good ones")
         << QStringList{book("bad.xlsx"), "--standard=16535-95"}
-        << "Ошибка размеров в строке 3\nКнига «bad.xlsx», лист «Лист1».";
+        << "Ошибка размеров в строке 3\nШирина 0: размер должен быть больше нуля\nКнига "
+           "«bad.xlsx», "
+           "лист «Лист1».";
 }
 
 void TestImportCommand::failuresChangeNothing() {

@@ -58,7 +58,8 @@ void TestImportWindow::failureChangesNothing() {
     f.clickRow(2);
     QTest::mouseClick(f.form->BImport, Qt::LeftButton);
     QCOMPARE(f.messages,
-             QStringList{"error: Ошибка размеров в строке 3\nКнига «bad.xlsx», лист «Лист1»."});
+             QStringList{"error: Ошибка размеров в строке 3\nШирина 0: размер должен быть больше "
+                         "нуля\nКнига «bad.xlsx», лист «Лист1»."});
     QCOMPARE(f.form->FGrid->model()->rowCount(), 5);
     QVERIFY(!f.form->FConnection->inTransaction());
 

@@ -1,6 +1,7 @@
 #include "import/box_import.h"
 
 #include "base/errors.h"
+#include "base/number_format.h"
 #include "base/text_rules.h"
 #include "db/db_connection.h"
 #include "db/sql_dialect.h"
@@ -226,9 +227,34 @@ ImportResult importBoxes(DbConnection& connection, const SqlDialect& dialect, in
             const double length = cellSize(sheet.cell(row, columns.length), row, columns.length);
             const double width = cellSize(sheet.cell(row, columns.width), row, columns.width);
             const double height = cellSize(sheet.cell(row, columns.height), row, columns.height);
-            // NaN compares false with everything: test for "not above 0" so it fails too.
-            if (!(std::min({length, width, height}) > 0) || !std::isfinite(length * width * height))
-                throw Exception(QStringLiteral("Ошибка размеров в строке %1").arg(row));
+            // NaN compares false with everything: test for "not above 0" so it fails too. The
+            // row's message says which size is wrong, on a line after the row.
+            const struct {
+                const char16_t* name;
+                int column;
+                double value;
+            } sizes[] = {{u"Длина", columns.length, length},
+                         {u"Ширина", columns.width, width},
+                         {u"Высота", columns.height, height}};
+            for (const auto& s : sizes) {
+                if (s.value > 0)
+                    continue;
+                const CellValue& cell = sheet.cell(row, s.column);
+                const bool empty =
+                    cell.kind == CellValue::Kind::Empty ||
+                    (cell.kind == CellValue::Kind::Text && trimControl(cell.text).isEmpty());
+                const QString name = QString::fromUtf16(s.name);
+                throw Exception(
+                    QStringLiteral("Ошибка размеров в строке %1\n%2")
+                        .arg(row)
+                        .arg(empty ? name + QStringLiteral(" не указана")
+                                   : QStringLiteral("%1 %2: размер должен быть больше нуля")
+                                         .arg(name, formatLocaleNumber(s.value))));
+            }
+            if (!std::isfinite(length * width * height))
+                throw Exception(QStringLiteral("Ошибка размеров в строке %1\nРазмеры так велики, "
+                                               "что объём ящика не вычисляется")
+                                    .arg(row));
             const double volume = length * width * height / 1000000.0;
             pending.push_back({number, length, width, height, volume});
             ++result.imported;
