@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
 
 class TestMainWindowLayout : public QObject {
     Q_OBJECT
@@ -171,7 +172,11 @@ void TestMainWindowLayout::captionsAreNotClipped() {
     for (QPushButton* b : form->findChildren<QPushButton*>()) {
         if (b->text().isEmpty() || b->isHidden())
             continue;
-        QVERIFY2(b->width() >= b->sizeHint().width() || b->parentWidget() == form->FToolbar,
+        // As wide as the style asks, or at least the caption with room on both sides (the
+        // export buttons of the dieline are no wider than their format's name needs).
+        const int caption = b->fontMetrics().horizontalAdvance(b->text()) + 24;
+        QVERIFY2(b->width() >= std::min(b->sizeHint().width(), caption) ||
+                     b->parentWidget() == form->FToolbar,
                  qPrintable(b->text()));
     }
 }
@@ -220,6 +225,14 @@ void TestMainWindowLayout::splitterKeepsListBetween240And620() {
     drag(900);
     QCOMPARE(form->FListPanel->width(), 620);
     QVERIFY(form->FContent->width() >= 240);
+    // However narrow the window, every view button stays in reach, and the filter buttons whole.
+    form->resize(form->minimumWidth(), 600);
+    QVERIFY(form->BDocuments->mapTo(form->FListPanel, QPoint(form->BDocuments->width(), 0)).x() <=
+            form->FListPanel->width());
+    const QWidget* last = form->findChild<QPushButton*>(QStringLiteral("BPallet"));
+    const QWidget* content = form->FContent;
+    QVERIFY(last->mapTo(form.get(), QPoint(last->width(), 0)).x() <=
+            content->mapTo(form.get(), QPoint(content->width(), 0)).x());
 }
 
 void TestMainWindowLayout::pickerModeMakesRoomForTheList() {

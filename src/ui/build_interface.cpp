@@ -300,7 +300,7 @@ void TStandardsMainForm::BuildInterface() {
     // (after "Развёртка", the third view button at 252)
     BStrength =
         button(FViewToolbar, "BStrength", QStringLiteral("Прочность штабеля"), {378, 8, 150, 28});
-    BPallet = button(FViewToolbar, "BPallet", QStringLiteral("Паллета"), {534, 8, 110, 28});
+    BPallet = button(FViewToolbar, "BPallet", QStringLiteral("Паллета"), {534, 8, 96, 28});
 
     BuildBlankView();
     // The initial state of what the operations own.
@@ -323,8 +323,18 @@ void TStandardsMainForm::updateMinimumWidth() {
     const int buttons =
         20 + BSource->width() + 8 + BPdf->width() + 8 + BImport->width() + 8 + BFitBox->width();
     const int header = FTitle->x() + titleWidth + 16 + buttons;
-    const int body =
-        FListPanel->minimumWidth() + FMainSplitter->handleWidth() + FContent->minimumWidth();
+    // The content keeps every view button in reach, with the toolbar's margin after the last.
+    int viewButtons = 0;
+    for (const QPushButton* b : FViewToolbar->findChildren<QPushButton*>())
+        viewButtons = qMax(viewButtons, b->geometry().right() + 1);
+    FContent->setMinimumWidth(qMax(240, viewButtons + 20));
+    // The narrowest window still shows the filter buttons whole; a drag of the splitter may still
+    // narrow the list to its least width where the window is wider.
+    const QMargins listMargins = FListPanel->layout()->contentsMargins();
+    const int filters =
+        BDocuments->geometry().right() + 1 + listMargins.left() + listMargins.right();
+    const int body = qMax(FListPanel->minimumWidth(), filters) + FMainSplitter->handleWidth() +
+                     FContent->minimumWidth();
     setMinimumWidth(qMax(header, body));
 }
 

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 namespace {
 const QColor kDimensionColour(0x4A, 0x6B, 0x3C);
@@ -23,7 +25,10 @@ QString size3(const BoxSizeMm& s) {
              formatLocaleNumber(s.height));
 }
 
-void drawDimension(QPainter& p, QPointF a, QPointF b, const QString& text) {
+// `taken`: where figures are written already; a figure that would cover one of them is left out
+// (a small drawing keeps its lines, and the sizes are written under it too).
+void drawDimension(QPainter& p, QPointF a, QPointF b, const QString& text,
+                   std::vector<QRectF>& taken) {
     const bool vertical = qFuzzyCompare(a.x(), b.x());
     p.drawLine(a, b);
     const QPointF tick = vertical ? QPointF(4, 0) : QPointF(0, 4);
@@ -37,7 +42,13 @@ void drawDimension(QPainter& p, QPointF a, QPointF b, const QString& text) {
     if (vertical)
         p.rotate(-90);
     // The text sits beside the line, on the side away from the blank.
-    p.drawText(QRectF(-w / 2, 1, w, h), Qt::AlignCenter, text);
+    const QRectF box(-w / 2, 1, w, h);
+    const QRectF onScreen = p.transform().mapRect(box);
+    if (std::none_of(taken.begin(), taken.end(),
+                     [&](const QRectF& r) { return r.intersects(onScreen); })) {
+        p.drawText(box, Qt::AlignCenter, text);
+        taken.push_back(onScreen);
+    }
     p.restore();
 }
 } // namespace
@@ -123,8 +134,9 @@ void DielineCanvas::paintEvent(QPaintEvent*) {
 
     p.setFont(small);
     p.setPen(QPen(kDimensionColour, 1));
+    std::vector<QRectF> taken;
     for (const DielineDimension& m : d.dimensions)
-        drawDimension(p, toScreen(m.x1, m.y1), toScreen(m.x2, m.y2), m.text);
+        drawDimension(p, toScreen(m.x1, m.y1), toScreen(m.x2, m.y2), m.text, taken);
 }
 
 DielineView::DielineView(QWidget* parent) : QWidget(parent) {
@@ -147,6 +159,8 @@ DielineView::DielineView(QWidget* parent) : QWidget(parent) {
     const auto exportButton = [this, bar](const char* name, const char* text, const char* format) {
         auto* b = new QPushButton(QLatin1String(text), this);
         b->setObjectName(QLatin1String(name));
+        // As wide as the format's name: the bar leaves its room to the profile controls.
+        b->setMaximumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 28);
         b->setToolTip(
             QStringLiteral("Сохранить развёртку в %1 (1:1, мм)").arg(QLatin1String(text)));
         bar->addWidget(b);
@@ -231,9 +245,10 @@ void DielineView::refresh() {
 }
 
 QString blankFiguresText(const BlankGeometry& g) {
-    return QStringLiteral("Внутри %1 мм   •   снаружи %2 мм   •   заготовка %3 × %4 мм\n"
-                          "Площадь заготовки %5 м²   •   картон на 1000 ящиков %6 м²   •   "
-                          "профиль %7, t = %8 мм")
+    return QStringLiteral(
+               "Внутри %1 мм   •   снаружи %2 мм   •   заготовка %3 × %4 мм (с толщиной картона)\n"
+               "Площадь заготовки %5 м²   •   картон на 1000 ящиков %6 м²   •   "
+               "профиль %7, t = %8 мм")
         .arg(size3(g.inner), size3(g.outer), formatLocaleNumber(g.blankLengthMm),
              formatLocaleNumber(g.blankWidthMm), formatLocaleFixed(g.blankAreaM2, 4),
              formatLocaleFixed(g.blankAreaM2 * 1000, 1), g.flute,
