@@ -144,6 +144,11 @@ void TestLoadWindow::strengthPanelNamesMissingFiguresThenJudges() {
     // A lower stack holds.
     panel->findChild<QDoubleSpinBox*>(QStringLiteral("FStrengthStackHeight"))->setValue(1500);
     QVERIFY2(result->text().contains(QStringLiteral("Выдерживает")), qPrintable(result->text()));
+    // Esc closes the panel, as it would a dialog.
+    panel->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(panel));
+    QTest::keyClick(panel, Qt::Key_Escape);
+    QVERIFY(!panel->isVisible());
 }
 
 void TestLoadWindow::palletViewLaysOutAndExports() {

@@ -53,6 +53,7 @@ void PalletPicture::paintEvent(QPaintEvent*) {
 }
 
 PalletView::PalletView(QWidget* parent) : QWidget(parent, Qt::Window) {
+    closeWithKeys(this);
     setObjectName(QStringLiteral("FPalletView"));
     setWindowTitle(QStringLiteral("Паллета"));
     resize(1100, 680);

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -28,7 +29,16 @@ void fillProfileChooser(QComboBox* box, const std::vector<BoardProfile>& profile
     box->blockSignals(false);
 }
 
+void closeWithKeys(QWidget* window) {
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+        auto* shortcut = new QShortcut(keys, window);
+        QObject::connect(shortcut, &QShortcut::activated, window, &QWidget::close);
+    }
+}
+
 StrengthPanel::StrengthPanel(QWidget* parent) : QWidget(parent, Qt::Window) {
+    closeWithKeys(this);
     setObjectName(QStringLiteral("FStrengthPanel"));
     setWindowTitle(QStringLiteral("Прочность штабеля"));
     resize(560, 520);

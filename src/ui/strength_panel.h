@@ -44,3 +44,7 @@ private:
 
 // The profile chooser of the load views: E, B, C, EB, BC, B chosen.
 void fillProfileChooser(QComboBox* box, const std::vector<BoardProfile>& profiles);
+
+// A load view is a window of its own with no button to close it: Esc and the platform's close
+// keys (Ctrl+W) do, as a dialog's Esc would.
+void closeWithKeys(QWidget* window);
