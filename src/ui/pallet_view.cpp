@@ -91,6 +91,9 @@ PalletView::PalletView(QWidget* parent) : QWidget(parent, Qt::Window) {
     FPalletSummary->setObjectName(QStringLiteral("FPalletSummary"));
     FPalletSummary->setWordWrap(true);
     FPalletSummary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The figures wrap within the width the fields above give the column: a longer line must not
+    // widen it and move the drawings sideways.
+    FPalletSummary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     left->addWidget(FPalletSummary, 1);
     auto* buttons = new QHBoxLayout;
     BPalletSvg = new QPushButton(QStringLiteral("Слой в SVG…"), this);
