@@ -119,6 +119,8 @@ StrengthFactorsDialog::StrengthFactorsDialog(const StrengthFactors& f, QWidget* 
     form->addRow(QStringLiteral("Постоянная формулы Мак-Ки"), FMckeeConstant);
     FMckeeSource = new QLineEdit(f.mckeeSource, this);
     FMckeeSource->setObjectName(QStringLiteral("FMckeeSource"));
+    FMckeeSource->setCursorPosition(0); // a long source reads from its start
+    FMckeeSource->setToolTip(f.mckeeSource);
     form->addRow(QStringLiteral("Источник"), FMckeeSource);
     root->addLayout(form);
 
