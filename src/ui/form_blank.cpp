@@ -42,8 +42,8 @@ void TStandardsMainForm::BuildBlankView() {
     FDielinePanel = new DielineView(FBlankSplitter);
     FDielinePanel->setObjectName(QStringLiteral("FDielinePanel"));
     FBlankSplitter->addWidget(FDielinePanel);
-    FBlankSplitter->setStretchFactor(0, 2);
-    FBlankSplitter->setStretchFactor(1, 3);
+    FBlankSplitter->setStretchFactor(0, 1);
+    FBlankSplitter->setStretchFactor(1, 2);
     FDielinePanel->hide();
 
     connect(BViewBlank, &QPushButton::clicked, this,
@@ -78,11 +78,12 @@ void TStandardsMainForm::UpdateDieline() {
 
 void TStandardsMainForm::ShowDielinePanel(bool visible) {
     FDielinePanel->setVisible(visible);
-    // A panel hidden when the splitter was laid out comes back with no width: share 2 : 3.
+    // A panel hidden when the splitter was laid out comes back with no width: the drawing takes
+    // two thirds, the grid still shows the number and the three sizes.
     const QList<int> sizes = FBlankSplitter->sizes();
     if (visible && sizes.value(1) < FDielinePanel->minimumSizeHint().width()) {
         const int total = sizes.value(0) + sizes.value(1);
-        FBlankSplitter->setSizes({total * 2 / 5, total - total * 2 / 5});
+        FBlankSplitter->setSizes({total / 3, total - total / 3});
     }
     // The number column first, once the narrower grid is laid out.
     if (visible)
