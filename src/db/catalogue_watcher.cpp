@@ -62,6 +62,12 @@ std::optional<qint64> CatalogueWatcher::sqliteChangeCounter() {
     return qFromBigEndian<quint32>(bytes.constData());
 }
 
+void CatalogueWatcher::takeSqliteChangesAsSeen() {
+    if (m_connection->backend() == DbBackend::Sqlite)
+        if (const std::optional<qint64> now = sqliteChangeCounter())
+            m_changeCounter = now;
+}
+
 void CatalogueWatcher::pollSqlite() {
     const std::optional<qint64> version = sqliteChangeCounter();
     if (!version || version == m_changeCounter)

@@ -23,6 +23,9 @@ public:
     // Reads what has arrived now (the timer does so four times a second).
     void poll();
     void pollSqlite();
+    // SQLite: the catalogue is about to be read afresh, so the commits made until now are seen;
+    // call before reading, so that a commit made meanwhile is still noticed.
+    void takeSqliteChangesAsSeen();
 
 signals:
     void changed(const QString& what, int standardId);

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/text_rules.h"
 #include "box/box_blank.h"
+#include "db/catalogue_watcher.h"
 #include "db/db_query.h"
 #include "load/catalog_boxes.h"
 #include "ui/dialogs.h"
@@ -46,6 +47,9 @@ void TStandardsMainForm::LoadCatalogForLoad() {
 void TStandardsMainForm::RefreshLoadBoxes() {
     if (!FConnection)
         return;
+    // The window's own import is read here already: the file's watch need not read it again.
+    if (FCatalogueWatcher)
+        FCatalogueWatcher->takeSqliteChangesAsSeen();
     auto boxes = std::make_shared<const std::vector<CatalogBox>>(loadCatalogBoxes(*FConnection));
     FLoadSnapshot.update([&](LoadSnapshot& s) { s.boxes = boxes; });
     if (FFitDialog)
