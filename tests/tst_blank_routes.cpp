@@ -72,7 +72,7 @@ void TestBlankRoutes::blankObject() {
 }
 
 void TestBlankRoutes::profileChosenByQuery() {
-    for (const char* query : {"profile=BC", "profile=bc", "x=1&profile=BC"}) {
+    for (const char* query : {"profile=BC", "profile=bc", "x=1&profile=BC", "profile=BC%20"}) {
         const QJsonObject o = json(blankReply(snapshot(380, 285, 190), ApiQuery::parse(query)));
         QCOMPARE(o["profile"].toString(), QStringLiteral("BC"));
         QCOMPARE(o["thicknessMm"].toDouble(), 6.4);

@@ -174,6 +174,23 @@ void TestBlankView::exportsThroughSaveFile() {
     QVERIFY2(f.messages.first().startsWith(QStringLiteral("error: Не удалось записать ")),
              qPrintable(f.messages.first()));
     QVERIFY(!QFile::exists(answer));
+
+    // The save dialog runs events: when the view loses its blank meanwhile (the grid emptied by
+    // another desktop's import), the file still holds the blank shown when the button was pressed.
+    const QString viewBox = QStringLiteral("viewBox=\"0 0 %1 %2\"")
+                                .arg(view->blankGeometry()->blankLengthMm)
+                                .arg(view->blankGeometry()->blankWidthMm);
+    answer = out.filePath(QStringLiteral("during.svg"));
+    Dialogs::hooks().saveFileName = [&](const QString&, const QString&) {
+        BrowserFixture::type(f.form->FBoxSearch, QStringLiteral("нет такого"));
+        (void)QTest::qWaitFor([&] { return !view->blankGeometry().has_value(); });
+        return answer;
+    };
+    view->BExportSvg->click();
+    QVERIFY(!view->blankGeometry().has_value());
+    QFile during(answer);
+    QVERIFY(during.open(QIODevice::ReadOnly));
+    QVERIFY2(QString::fromUtf8(during.readAll()).contains(viewBox), qPrintable(viewBox));
 }
 
 void TestBlankView::profilesDialogSavesAndRefuses() {

@@ -40,6 +40,7 @@ private slots:
     void searches_data();
     void searches();
     void fillAndOrientationOfTheBest();
+    void decimalSizesThatFillTheBoxExactly();
     void invalidRequestsNameTheFigure_data();
     void invalidRequestsNameTheFigure();
     void shippedCatalogueIsReadInOneQuery();
@@ -75,6 +76,26 @@ void TestFitSearch::searches() {
     r.allowTipping = tipping;
     r.alongLength = alongLength;
     QCOMPARE(numbers(searchFits(kBoxes, r)), found);
+}
+
+// Decimal sizes summed in binary come out a hair above the box they fill exactly; it still holds
+// them.
+void TestFitSearch::decimalSizesThatFillTheBoxExactly() {
+    const std::vector<CatalogBox> boxes{box("ГОСТ 16535-95", "2", 380, 285, 190)};
+    FitRequest across; // 3 × 93.4 + 2 × 2.4 = 285
+    across.length = 300;
+    across.width = 93.4;
+    across.height = 150;
+    across.alongWidth = 3;
+    across.clearance = 2.4;
+    FitRequest along = across; // 3 × 126.4 + 2 × 0.4 = 380
+    along.length = 126.4;
+    along.width = 200;
+    along.alongWidth = 1;
+    along.alongLength = 3;
+    along.clearance = 0.4;
+    for (const FitRequest& r : {across, along})
+        QCOMPARE(searchFits(boxes, r).size(), std::size_t(1));
 }
 
 void TestFitSearch::fillAndOrientationOfTheBest() {

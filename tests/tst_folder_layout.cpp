@@ -1,8 +1,12 @@
 // Where the program's files are: all in a writable program folder, or, installed, what it ships in
 // the share folder, what it writes in the user's data folder and its settings in the user's
 // configuration folder first.
+#include "base/errors.h"
 #include "base/program_folder.h"
+#include "base/settings.h"
+#include "base/startup_log.h"
 #include "browser_fixture.h"
+#include "db/catalog_bootstrap.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -10,6 +14,7 @@
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -80,6 +85,7 @@ private slots:
     void installedPaths();
     void unwritableProgramFolderIsInstalled();
     void installedStartWritesOnlyToTheUserFolders();
+    void userFolderThatCannotBeMadeIsNamed();
 };
 
 void TestFolderLayout::portableKeepsEverythingInTheProgramFolder() {
@@ -201,5 +207,29 @@ void TestFolderLayout::installedStartWritesOnlyToTheUserFolders() {
     QCOMPARE(tree.snapshot("share"), share);
 }
 
+// The user's data folder cannot be made (here a file stands where it should be): the start-up log
+// and the catalogue each say which folder, not that a file inside it does not exist.
+void TestFolderLayout::userFolderThatCannotBeMadeIsNamed() {
+    InstalledTree tree;
+    tree.write("home/data", "a file where the folder should be\n");
+    const QString expected = QStringLiteral("Не удалось создать папку ") +
+                             QDir::toNativeSeparators(tree.file("home/data"));
+    const std::function<void()> starts[] = {[] { StartupLog::begin(QStringLiteral("Запуск")); },
+                                            [] {
+                                                DbConnection connection;
+                                                AppSettings settings = loadSettings();
+                                                connectCatalog(connection, settings);
+                                            }};
+    for (const auto& start : starts) {
+        try {
+            start();
+            QFAIL("the start went on without its folder");
+        } catch (const Exception& e) {
+            QVERIFY2(e.message().startsWith(expected), qPrintable(e.message()));
+        }
+    }
+}
+
 QTEST_MAIN(TestFolderLayout)
+
 #include "tst_folder_layout.moc"

@@ -143,6 +143,9 @@ void TestLoadApi::badParametersAreNamed_data() {
                             << "maxHeightMm";
     QTest::newRow("pallet height") << "/api/selected-box/pallet?palletHeightMm=-1"
                                    << "palletHeightMm";
+    // The load's default height is not what was sent: the pallet's height is named.
+    QTest::newRow("pallet above the load") << "/api/selected-box/pallet?palletHeightMm=1800"
+                                           << "palletHeightMm";
     QTest::newRow("overhang") << "/api/selected-box/pallet?overhangMm=1001"
                               << "overhangMm";
     QTest::newRow("box mass") << "/api/selected-box/pallet?massKg=-2"

@@ -21,6 +21,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 class TestLoadWindow : public QObject {
     Q_OBJECT
@@ -193,6 +194,22 @@ void TestLoadWindow::palletViewLaysOutAndExports() {
     const QString info = runTool(QStringLiteral("pdfinfo"), {target}, &code);
     QVERIFY2(code == 0, qPrintable(info));
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
+    // A floor longer than a PDF page may be (200 inches) is drawn reduced, the scale in the title.
+    size->setCurrentIndex(2);
+    view->findChild<QDoubleSpinBox*>(QStringLiteral("FPalletLength"))->setValue(12000);
+    view->findChild<QDoubleSpinBox*>(QStringLiteral("FPalletWidth"))->setValue(2400);
+    target = f.folder.file(QStringLiteral("floor.pdf"));
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("BPalletPdf")), Qt::LeftButton);
+    const QString floorInfo = runTool(QStringLiteral("pdfinfo"), {target}, &code);
+    QVERIFY2(code == 0, qPrintable(floorInfo));
+    const QRegularExpressionMatch pageSize =
+        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"))
+            .match(floorInfo);
+    QVERIFY2(pageSize.hasMatch(), qPrintable(floorInfo));
+    // 12 080 mm with the margins, at 1:5: 2 416 mm.
+    QVERIFY2(std::abs(pageSize.captured(1).toDouble() - 2416 / 25.4 * 72) < 2,
+             qPrintable(floorInfo));
+    QVERIFY2(floorInfo.contains(QStringLiteral("масштаб 1:5")), qPrintable(floorInfo));
     // A cancelled save writes nothing; a folder that does not exist is an error, not a file.
     target.clear();
     QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("BPalletSvg")), Qt::LeftButton);

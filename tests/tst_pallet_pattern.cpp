@@ -3,6 +3,9 @@
 
 #include <QRandomGenerator>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <tuple>
 
 namespace {
 // Every box inside the rectangle and no two overlapping: checked pair by pair, independently of
@@ -42,6 +45,7 @@ private slots:
     void rasterTooFineFallsBackToBlocks();
     void planCountsLayersUnderHeightAndMass();
     void overhangWidensTheDeck();
+    void layerIsCentredSoTurnedLayersStack();
     void requestErrorsNameTheFigure_data();
     void requestErrorsNameTheFigure();
     void palletSizeTexts_data();
@@ -178,6 +182,37 @@ void TestPalletPattern::overhangWidensTheDeck() {
     QCOMPARE(plan.layer.boxes.size(), std::size_t(9));
     QCOMPARE(layerFault(plan.layer.boxes, 1200, 800, 410, 270, 20), QString());
     QVERIFY(plan.areaUsePercent > 100);
+}
+
+// The layer sits in the middle of the pallet: the layer turned by 180° above a block layer covers
+// the same places, so the boxes stand in columns as the bottom box's load assumes, and the slack
+// or overhang is the same on opposite sides.
+void TestPalletPattern::layerIsCentredSoTurnedLayersStack() {
+    const auto sorted = [](std::vector<Placement> boxes) {
+        std::sort(boxes.begin(), boxes.end(), [](const Placement& a, const Placement& b) {
+            return std::tie(a.x, a.y) < std::tie(b.x, b.y);
+        });
+        return boxes;
+    };
+    const struct {
+        double length, width, overhang;
+    } cases[] = {{386, 291, 0}, {400, 300, 25}, {410, 270, 20}};
+    for (const auto& c : cases) {
+        PalletRequest r;
+        r.boxLength = c.length;
+        r.boxWidth = c.width;
+        r.boxHeight = 200;
+        r.overhangMm = c.overhang;
+        const PalletPlan plan = planPallet(r);
+        QCOMPARE(plan.layer.method, QStringLiteral("блочная"));
+        QCOMPARE(layerFault(plan.layer.boxes, 1200, 800, c.length, c.width, c.overhang), QString());
+        const std::vector<Placement> layer = sorted(plan.layer.boxes);
+        const std::vector<Placement> turned = sorted(turnedLayer(plan.layer.boxes, 1200, 800));
+        for (std::size_t i = 0; i < layer.size(); ++i) {
+            QVERIFY(std::abs(layer[i].x - turned[i].x) < 1e-6);
+            QVERIFY(std::abs(layer[i].y - turned[i].y) < 1e-6);
+        }
+    }
 }
 
 void TestPalletPattern::requestErrorsNameTheFigure_data() {

@@ -1,4 +1,5 @@
 #include "base/errors.h"
+#include "load/load_snapshot.h"
 #include "load/stack_strength.h"
 #include "test_support.h"
 
@@ -43,6 +44,7 @@ private slots:
     void shippedFactorsLeaveUncitedFiguresEmpty();
     void inputErrors_data();
     void inputErrors();
+    void catalogueBoxWithoutASizeIsRefused();
     void factorsFileRoundTripAndBadFiles();
     void bandsFindTheirValue_data();
     void bandsFindTheirValue();
@@ -195,6 +197,24 @@ void TestStackStrength::inputErrors() {
     else
         in.storageDays = -3;
     QVERIFY2(strengthInputError(in).contains(error), qPrintable(strengthInputError(in)));
+}
+
+// A size the catalogue leaves empty reads as 0: the board around it must not turn it into a box of
+// a few millimetres that the strength check and the pallet then count.
+void TestStackStrength::catalogueBoxWithoutASizeIsRefused() {
+    const BoardProfile b = *findBoardProfile(defaultBoardProfiles(), QStringLiteral("B"));
+    for (int empty = 0; empty < 3; ++empty) {
+        CatalogBox box;
+        box.length = empty == 0 ? 0 : 380;
+        box.width = empty == 1 ? 0 : 285;
+        box.height = empty == 2 ? 0 : 190;
+        StrengthInput in = strengthInputFor(box, b, {});
+        in.massKg = 10;
+        QVERIFY2(strengthInputError(in).contains(QStringLiteral("размеры ящика")),
+                 qPrintable(strengthInputError(in)));
+        const auto fault = palletRequestFault(palletRequestFor(box, b));
+        QVERIFY(fault && fault->figure == PalletFigure::BoxSize);
+    }
 }
 
 void TestStackStrength::factorsFileRoundTripAndBadFiles() {

@@ -126,6 +126,13 @@ void AtomicFile::commit() {
     m_committed = true;
 }
 
+void makeFolderOf(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw FileError(
+            QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(folder)));
+}
+
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {
     AtomicFile file(path);
     file.open();

@@ -37,6 +37,10 @@ private:
     bool m_committed = false;
 };
 
+// Creates the folder that is to hold the file at `path` (and its parents); throws FileError
+// naming the folder when it cannot be made.
+void makeFolderOf(const QString& path);
+
 // The whole of `bytes` as the file at `path`, by AtomicFile.
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
 // The same for a file the user asked for: a failure's message begins "Не удалось записать".

@@ -1,11 +1,10 @@
 #include "base/startup_log.h"
 
+#include "base/atomic_file.h"
 #include "base/errors.h"
 #include "base/program_folder.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 namespace StartupLog {
 
@@ -20,7 +19,7 @@ void write(QIODevice::OpenMode mode, const QByteArray& prefix, const QString& li
     if (s_muted)
         return;
     // An installed program's first start finds no data folder of the user's yet.
-    QDir().mkpath(QFileInfo(path()).absolutePath());
+    makeFolderOf(path());
     QFile file(path());
     if (!file.open(mode))
         throw FileError(

@@ -1,5 +1,6 @@
 #include "db/catalog_bootstrap.h"
 
+#include "base/atomic_file.h"
 #include "base/errors.h"
 #include "base/program_folder.h"
 #include "base/settings.h"
@@ -19,7 +20,7 @@ void connectSqlite(DbConnection& connection, const AppSettings& settings) {
                                                               ? QStringLiteral("settings.ini")
                                                               : settings.path)));
     const QString file = writablePath(settings.databaseFile);
-    QDir().mkpath(QFileInfo(file).absolutePath());
+    makeFolderOf(file);
     // A file of another program is refused before anything is written to it.
     requireSqliteCatalogFile(file);
     connection.openSqlite(file);

@@ -53,10 +53,7 @@ bool SharedPdfs::fetch(DbConnection& connection, const SqlDialect& dialect, int 
     if (sha256Hex(bytes) != hash)
         throw DatabaseError(
             QStringLiteral("PDF ГОСТа в базе данных повреждён: контрольная сумма не совпадает"));
-    const QString folder = QFileInfo(localFile).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw FileError(
-            QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(folder)));
+    makeFolderOf(localFile);
     saveFileAtomically(localFile, bytes);
     const QFileInfo info(localFile);
     m_known.insert(info.absoluteFilePath(), {info.size(), info.lastModified(), hash});

@@ -28,10 +28,7 @@ QString resolveStoredPdfPath(const QString& stored) {
 
 void copyPdfIntoStore(const QString& source, int standardId) {
     const QString target = resolveStoredPdfPath(storedPdfPath(standardId));
-    const QString folder = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw FileError(
-            QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(folder)));
+    makeFolderOf(target);
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throw readFailure(source, in);

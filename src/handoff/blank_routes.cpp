@@ -28,7 +28,8 @@ std::variant<BlankGeometry, ApiReply> blankOf(const BlankRouteSnapshot& snapshot
                                               const ApiQuery& query) {
     if (!snapshot.box)
         return ApiReply::error(404, QStringLiteral("no box selected"));
-    const QString flute = query.value(QStringLiteral("profile"), QString::fromUtf16(kDefaultFlute));
+    const QString flute =
+        trimControl(query.value(QStringLiteral("profile"), QString::fromUtf16(kDefaultFlute)));
     const std::optional<BoardProfile> profile = findBoardProfile(snapshot.profiles, flute);
     if (!profile)
         return ApiReply::error(400, QStringLiteral("parameter profile: no such board profile: ") +

@@ -262,7 +262,12 @@ ApiReply palletRoute(const ApiQuery& q, const LoadSnapshot& s) {
         if (const auto fault = palletRequestFault(r)) {
             if (fault->figure == PalletFigure::BoxSize) // the catalogue's box, not a parameter
                 return ApiReply::error(422, fault->message);
-            throw BadParameter{palletParameter(fault->figure), fault->message};
+            QString parameter = palletParameter(fault->figure);
+            // A load no higher than the pallet: name the figure the caller sent, not the default.
+            if (fault->figure == PalletFigure::LoadHeight && !q.contains(parameter) &&
+                q.contains(QStringLiteral("palletHeightMm")))
+                parameter = QStringLiteral("palletHeightMm");
+            throw BadParameter{parameter, fault->message};
         }
         const PalletPlan plan = planPallet(r);
         QJsonArray layer;

@@ -4,18 +4,6 @@
 #include "base/errors.h"
 #include "base/program_folder.h"
 
-#include <QDir>
-#include <QFileInfo>
-
-namespace {
-void makeFolderOf(const QString& path) {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw FileError(
-            QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(folder)));
-}
-} // namespace
-
 void writeSelectedJsonFile(const QString& path, const QByteArray& json) {
     if (path.isEmpty())
         throw FileError(QStringLiteral("Не задан путь файла"));

@@ -6,6 +6,7 @@
 #include <cmath>
 
 namespace {
+constexpr double kFitToleranceMm = 1e-6;
 bool positive(double v) {
     return std::isfinite(v) && v > 0;
 }
@@ -44,7 +45,10 @@ std::vector<FitResult> searchFits(const std::vector<CatalogBox>& boxes, const Fi
     std::array<std::array<double, 3>, 6> need{};
     for (int o = 0; o < orientations; ++o)
         for (int axis = 0; axis < 3; ++axis)
-            need[o][axis] = product[kOrientations[o][axis]] * count[axis] + 2 * r.clearance;
+            // Less a micrometre: decimal sizes summed in binary (93.4 × 3 + 2 × 2.4) come out a
+            // hair above the box they fill exactly.
+            need[o][axis] =
+                product[kOrientations[o][axis]] * count[axis] + 2 * r.clearance - kFitToleranceMm;
 
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const CatalogBox& box = boxes[i];

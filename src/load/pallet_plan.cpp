@@ -62,9 +62,24 @@ PalletPlan planPallet(const PalletRequest& r) {
     const double deckLength = r.palletLength + 2 * r.overhangMm;
     const double deckWidth = r.palletWidth + 2 * r.overhangMm;
     plan.layer = bestLayerPattern(deckLength, deckWidth, r.boxLength, r.boxWidth);
-    for (Placement& p : plan.layer.boxes) {
-        p.x -= r.overhangMm;
-        p.y -= r.overhangMm;
+    // The search packs from the deck's corner; the layer is centred on the pallet, so the layer
+    // turned by 180° above it rests on the same footprint (box on box for a block pattern, the
+    // load's slack and overhang the same on opposite sides) instead of shifted by all the slack.
+    if (!plan.layer.boxes.empty()) {
+        double minX = plan.layer.boxes.front().x, maxX = minX;
+        double minY = plan.layer.boxes.front().y, maxY = minY;
+        for (const Placement& p : plan.layer.boxes) {
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x + p.length);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y + p.width);
+        }
+        const double dx = (r.palletLength - (maxX - minX)) / 2 - minX;
+        const double dy = (r.palletWidth - (maxY - minY)) / 2 - minY;
+        for (Placement& p : plan.layer.boxes) {
+            p.x += dx;
+            p.y += dy;
+        }
     }
     plan.blockOnly = int(blockPattern(deckLength, deckWidth, r.boxLength, r.boxWidth).boxes.size());
     plan.bound = areaBound(deckLength, deckWidth, r.boxLength, r.boxWidth);

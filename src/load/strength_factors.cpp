@@ -4,9 +4,7 @@
 #include "base/errors.h"
 #include "base/program_folder.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -174,6 +172,6 @@ void saveStrengthFactors(const QString& path, const StrengthFactors& f) {
     const QString invalid = strengthFactorsError(f);
     if (!invalid.isEmpty())
         throw Exception(QStringLiteral("Коэффициенты не сохранены: ") + invalid);
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    makeFolderOf(path);
     saveFileAtomically(path, strengthFactorsToJson(f));
 }

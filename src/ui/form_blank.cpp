@@ -110,7 +110,9 @@ void TStandardsMainForm::EditBoardProfiles() {
 }
 
 void TStandardsMainForm::ExportDieline(const QString& format) {
-    const std::optional<BlankGeometry>& geometry = FDielinePanel->blankGeometry();
+    // Copies: the save dialog runs events, and another desktop's import may redraw the view
+    // meanwhile; the file must hold the blank that was on screen when the button was pressed.
+    const std::optional<BlankGeometry> geometry = FDielinePanel->blankGeometry();
     if (!geometry || !FDielinePanel->box()) {
         Dialogs::showInformation(this, FDielinePanel->box()
                                            ? QStringLiteral("Развёртку не построить: ") +

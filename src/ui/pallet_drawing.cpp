@@ -16,6 +16,7 @@ const QColor kTurnedBox(0xD9, 0xE8, 0xEF);
 const QColor kOddLayer(0xD6, 0xBC, 0x8A); // every second layer in the side view
 const QColor kLine(0x29, 0x33, 0x3B);
 constexpr double kMargin = 40; // mm around the drawing in exported files
+constexpr double kMaxPdfPageMm = 200 * 25.4;
 
 // The drawing's extent in mm: the pallet, or the boxes where they overhang it.
 QRectF extent(const PalletDrawing& d) {
@@ -153,19 +154,33 @@ void exportLayerSvg(const QString& path, const PalletDrawing& d) {
 
 void exportLayerPdf(const QString& path, const PalletDrawing& d) {
     const QRectF mm = extent(d).adjusted(-kMargin, -kMargin, kMargin, kMargin);
+    // PDF pages stop at 200 inches a side: a larger floor (a container's) is drawn at the first
+    // usual reduction that fits, named in the title, rather than as a page readers refuse.
+    const double longest = std::max(mm.width(), mm.height());
+    double reduction = 1;
+    for (const double r : {1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0}) {
+        reduction = r;
+        if (longest / r <= kMaxPdfPageMm)
+            break;
+    }
+    const QSizeF page = mm.size() / reduction;
+    QString title = QStringLiteral("Раскладка слоя на паллете");
+    if (reduction > 1)
+        title += QStringLiteral(", масштаб 1:%1").arg(reduction);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter pdf(&buffer);
-        pdf.setTitle(QStringLiteral("Раскладка слоя на паллете"));
-        pdf.setPageSize(QPageSize(mm.size(), QPageSize::Millimeter));
+        pdf.setTitle(title);
+        pdf.setPageSize(QPageSize(page, QPageSize::Millimeter, title, QPageSize::ExactMatch));
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        pdf.setResolution(254); // 10 dots per mm
+        pdf.setResolution(254); // 10 dots per mm of paper
         QPainter painter(&pdf);
-        paintLayerTop(painter,
-                      QRectF(kMargin * 10, kMargin * 10, (mm.width() - 2 * kMargin) * 10,
-                             (mm.height() - 2 * kMargin) * 10),
-                      d);
+        const double margin = kMargin * 10 / reduction;
+        paintLayerTop(
+            painter,
+            QRectF(margin, margin, page.width() * 10 - 2 * margin, page.height() * 10 - 2 * margin),
+            d);
     }
     saveFileAtomically(path, buffer.data());
 }
