@@ -4,6 +4,7 @@
 // its own that it stops and starts.
 #include "base/errors.h"
 #include "box/box_blank.h"
+#include "box/selected_box_json.h"
 #include "browser_fixture.h"
 #include "db/catalog_bootstrap.h"
 #include "db/db_connection.h"
@@ -56,6 +57,7 @@ private slots:
     void serverGoneThenBack();
     void lostSessionComesBackByItself();
     void hungServerHoldsTheWindowNoLongerThanTheLoginTimeout();
+    void failedReadsLeaveTheWindowNamingWhatItShows();
     void serverThatNeverAnswersIsGivenUpAfterTheLoginTimeout();
     void databaseOfAnotherEncodingIsRefused();
     void startDuringAnotherDesktopsImport();
@@ -277,6 +279,47 @@ void TestPostgres::hungServerHoldsTheWindowNoLongerThanTheLoginTimeout() {
     b.form->FSearch->clear();
     QCOMPARE(b.messages.size(), 1);
     QCOMPARE(b.form->FList->count(), 7);
+}
+
+// Reads that fail while the server hangs leave the window consistent: a grid that could not be
+// read hands on no box, and a standard that could not be read does not become the current one
+// under the title of another, so nothing (an import, a PDF, a tool) lands on a standard not shown.
+void TestPostgres::failedReadsLeaveTheWindowNamingWhatItShows() {
+    const QStringList picker{QStringLiteral("--select-box-json=picked.json")};
+    BrowserFixture b(picker);
+    b.folder.write("settings.ini", b.folder.databaseSettings() + "LoginTimeout=2\n");
+    b.form.reset();
+    b.form = std::make_unique<TStandardsMainForm>(nullptr, picker);
+    b.clickRow(b.rowOf("▦ ГОСТ 1111-2000"));
+    const int shown = b.form->FCurrentStandardId;
+    QVERIFY(b.form->SelectedJson() != kEmptySelectedJson);
+    QVERIFY(b.form->BSelectBox->isEnabled());
+    // Another session holds the tables: the window's reads give up after the login timeout.
+    DbConnection other;
+    openCatalog(other);
+    {
+        DbTransaction hold(other);
+        other.execSql("LOCK TABLE standards, boxes IN ACCESS EXCLUSIVE MODE");
+        b.messages.clear();
+        BrowserFixture::type(b.form->FBoxSearch, "1");
+        QCOMPARE(b.messages.size(), 1);
+        QCOMPARE(b.form->SelectedJson(), kEmptySelectedJson);
+        QVERIFY(!b.form->BSelectBox->isEnabled());
+        QCOMPARE(b.form->FBlank->text(), QStringLiteral("Выберите ящик"));
+        b.clickRow(b.rowOf("▦ ГОСТ 2222-2001"));
+        QCOMPARE(b.messages.size(), 2);
+    }
+    QCOMPARE(b.form->FCurrentStandardId, shown);
+    QCOMPARE(b.form->FList->currentRow(), b.rowOf("▦ ГОСТ 1111-2000"));
+    QCOMPARE(b.form->FTitle->text(), QStringLiteral("ГОСТ 1111-2000"));
+    // Once the server answers, the grid is read again (at once when the session was renewed,
+    // else at the user's next action) and hands on the box it shows.
+    if (b.gridColumn("Номер").isEmpty())
+        QTest::mouseClick(b.form->BViewSizes, Qt::LeftButton);
+    QVERIFY(b.gridColumn("Номер").contains(QStringLiteral("1")));
+    QVERIFY(b.form->SelectedJson().contains(
+        QByteArrayLiteral(R"("gost":"\u0413\u041E\u0421\u0422 1111-2000")")));
+    QVERIFY(b.form->BSelectBox->isEnabled());
 }
 
 // A server that takes the connection but never answers (a machine that hangs) holds the start

@@ -48,7 +48,12 @@ void TStandardsMainForm::LoadBoxes(const QVariant& keepBoxId) {
     FBoxesQuery->setParam(QStringLiteral("q"), search);
     FBoxesQuery->setParam(QStringLiteral("likeq"),
                           QStringLiteral("%") + search + QStringLiteral("%"));
-    FBoxesQuery->open();
+    try {
+        FBoxesQuery->open();
+    } catch (...) {
+        UpdateSelectedBox(); // an empty grid hands on no box, whatever was current before
+        throw;
+    }
     const int idColumn = FBoxesQuery->fieldIndex(QStringLiteral("Id"));
     if (keepBoxId.isValid() && idColumn >= 0) {
         for (int row = 0; row < FBoxesQuery->recordCount(); ++row)

@@ -26,7 +26,12 @@ void TStandardsMainForm::WatchCatalogue() {
             });
     // Boxes other desktops imported while the server was away were announced to no one here.
     connect(FCatalogueWatcher.get(), &CatalogueWatcher::reconnected, this, [this] {
-        handle([this] { CatalogueChanged(QStringLiteral("boxes"), FCurrentStandardId); });
+        handle([this] {
+            CatalogueChanged(QStringLiteral("boxes"), FCurrentStandardId);
+            // A grid that could not be read while the server was away is read now.
+            if (FCurrentIsDimensional && !FShowPdf && FBoxesQuery && !FBoxesQuery->active())
+                LoadBoxes();
+        });
     });
 }
 

@@ -3,6 +3,7 @@
 #include "db/sql_dialect.h"
 #include "ui/dieline_view.h"
 #include "ui/main_form.h"
+#include "ui/standards_list_box.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -23,12 +24,23 @@ QColor statusColour(const QString& status) {
 void TStandardsMainForm::LoadStandard(int id) {
     if (FBoxesQuery)
         FBoxesQuery->close(); // empties the grid; the selected-box document stays
-    FCurrentStandardId = id;
     {
         DbQuery query(FConnection.get());
         query.setSql(FDialect->standardById());
-        query.setParam(QStringLiteral("id"), FCurrentStandardId);
-        query.open();
+        query.setParam(QStringLiteral("id"), id);
+        try {
+            query.open();
+        } catch (...) {
+            // Nothing of the new standard is on screen: the window goes on naming the one it
+            // shows (list mark, current id), so an import or a PDF cannot land on a standard
+            // whose title is not the one shown; its grid, closed above, hands on no box.
+            if (const qsizetype row = FStandardIds.indexOf(FCurrentStandardId);
+                FCurrentStandardId > 0 && row >= 0)
+                FList->setCurrentRow(int(row));
+            UpdateSelectedBox();
+            throw;
+        }
+        FCurrentStandardId = id;
         // A standard that is gone reads as empty values: a document standard without a PDF.
         const auto text = [&](const char* column) {
             const int c = query.fieldIndex(QLatin1String(column));
