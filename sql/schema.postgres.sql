@@ -8,13 +8,45 @@ GO
 -- Functions are created only when missing: a desktop that logs in as another role than the
 -- catalogue's owner runs this script too, and may not replace them.
 DO $do$
+DECLARE
+    -- The two functions the generated columns call name what they use with its schema (put in
+    -- for @schema@): a restore of a dump runs with an empty search_path and computes those
+    -- columns through them. A catalogue made before they did has them replaced by its owner.
+    s text := quote_ident(current_schema());
+    f record;
 BEGIN
-    -- Lower case in every alphabet, whatever the database's own locale.
-    IF to_regprocedure('veltara_fold(text)') IS NULL THEN
-        CREATE FUNCTION veltara_fold(t text) RETURNS text
+    FOR f IN SELECT * FROM (VALUES
+        -- Lower case in every alphabet, whatever the database's own locale.
+        ('veltara_fold(text)', $ddl$
+        FUNCTION veltara_fold(t text) RETURNS text
         LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-        AS $f$ SELECT lower(t COLLATE veltara_fold_icu) COLLATE "C" $f$;
-    END IF;
+        AS $f$ SELECT lower(t COLLATE @schema@.veltara_fold_icu) COLLATE "C" $f$
+        $ddl$),
+        -- Sort key of a standard's code: numbers inside it compare as numbers (7376-89 before
+        -- 34033-2016), the rest as folded text; trailing blanks do not count. Each run of digits
+        -- is written as its length in three digits and the digits without leading zeros.
+        ('veltara_natural_key(text)', $ddl$
+        FUNCTION veltara_natural_key(t text) RETURNS text
+        LANGUAGE sql IMMUTABLE PARALLEL SAFE
+        AS $f$
+            SELECT coalesce(string_agg(
+                CASE WHEN m[1] ~ '^[0-9]'
+                     THEN lpad(least(length(ltrim(m[1], '0')), 999)::text, 3, '0')
+                          || ltrim(m[1], '0')
+                     ELSE @schema@.veltara_fold(m[1]) END, '' ORDER BY n), '') COLLATE "C"
+            FROM regexp_matches(rtrim(coalesce(t, ''), ' '), '[0-9]+|[^0-9]+', 'g')
+                 WITH ORDINALITY AS r(m, n)
+        $f$
+        $ddl$)) AS v(signature, ddl)
+    LOOP
+        IF to_regprocedure(f.signature) IS NULL
+           OR EXISTS (SELECT 1 FROM pg_proc
+                      WHERE oid = to_regprocedure(f.signature)
+                        AND strpos(prosrc, s || '.veltara_') = 0
+                        AND pg_has_role(proowner, 'USAGE')) THEN
+            EXECUTE 'CREATE OR REPLACE ' || replace(f.ddl, '@schema@', s);
+        END IF;
+    END LOOP;
 
     -- TRY_CONVERT(int, text): blanks around the number allowed, an optional sign, decimal
     -- digits; an empty or blank text (or a lone sign) is 0; anything else, or a value outside
@@ -30,23 +62,6 @@ BEGIN
                 WHEN s::numeric BETWEEN -2147483648 AND 2147483647 THEN s::numeric::integer
             END
             FROM (SELECT btrim(t, ' ') AS s) AS x
-        $f$;
-    END IF;
-
-    -- Sort key of a standard's code: numbers inside it compare as numbers (7376-89 before
-    -- 34033-2016), the rest as folded text; trailing blanks do not count. Each run of digits is
-    -- written as its length in three digits and the digits without leading zeros.
-    IF to_regprocedure('veltara_natural_key(text)') IS NULL THEN
-        CREATE FUNCTION veltara_natural_key(t text) RETURNS text
-        LANGUAGE sql IMMUTABLE PARALLEL SAFE
-        AS $f$
-            SELECT coalesce(string_agg(
-                CASE WHEN m[1] ~ '^[0-9]'
-                     THEN lpad(least(length(ltrim(m[1], '0')), 999)::text, 3, '0')
-                          || ltrim(m[1], '0')
-                     ELSE veltara_fold(m[1]) END, '' ORDER BY n), '') COLLATE "C"
-            FROM regexp_matches(rtrim(coalesce(t, ''), ' '), '[0-9]+|[^0-9]+', 'g')
-                 WITH ORDINALITY AS r(m, n)
         $f$;
     END IF;
 

@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <algorithm>
 
@@ -58,6 +59,9 @@ private slots:
     void lostSessionComesBackByItself();
     void hungServerHoldsTheWindowNoLongerThanTheLoginTimeout();
     void failedReadsLeaveTheWindowNamingWhatItShows();
+    void largeAnswerOverASlowLinkArrives();
+    void dumpRestoresIntoAFreshDatabase();
+    void textWithACharacterZeroIsRefusedNotCut();
     void serverThatNeverAnswersIsGivenUpAfterTheLoginTimeout();
     void databaseOfAnotherEncodingIsRefused();
     void startDuringAnotherDesktopsImport();
@@ -320,6 +324,108 @@ void TestPostgres::failedReadsLeaveTheWindowNamingWhatItShows() {
     QVERIFY(b.form->SelectedJson().contains(
         QByteArrayLiteral(R"("gost":"\u0413\u041E\u0421\u0422 1111-2000")")));
     QVERIFY(b.form->BSelectBox->isEnabled());
+}
+
+// Over a slow link a large answer (a shared PDF) takes longer than the login timeout to arrive:
+// the limit is on the server's silence, so the answer arrives instead of the link being dropped.
+void TestPostgres::largeAnswerOverASlowLinkArrives() {
+    QProcess link;
+    link.start(QStringLiteral("/usr/bin/python3"),
+               {sourcePath(QStringLiteral("tests/postgres/slow_link.py")),
+                testPostgresFolder() + QStringLiteral("/.s.PGSQL.5432")});
+    QVERIFY(link.waitForReadyRead(10000));
+    PostgresParams p;
+    p.host = QStringLiteral("127.0.0.1");
+    p.port = link.readLine().trimmed().toInt();
+    p.database = QStringLiteral("postgres");
+    p.user = QStringLiteral("veltara_test");
+    p.sslMode = QStringLiteral("disable");
+    p.loginTimeoutSeconds = 1;
+    {
+        DbConnection db;
+        db.openPostgres(p);
+        QElapsedTimer timer;
+        timer.start();
+        // 3 MB at about 1 MB/s.
+        QCOMPARE(db.execSqlScalar("SELECT repeat('x', 3000000)").toString().size(), 3000000);
+        QVERIFY2(timer.elapsed() > 1000, "the link was not slow: the test shows nothing");
+    }
+    link.kill();
+    link.waitForFinished();
+}
+
+// A dump of the catalogue restores whole into a fresh database: the restore runs with an empty
+// search_path and computes the generated columns again through the catalogue's functions. A
+// catalogue whose functions were made without naming their schema has them brought up to date.
+void TestPostgres::dumpRestoresIntoAFreshDatabase() {
+    BrowserFixture b;
+    const QString source = b.folder.databaseName();
+    const QString target = source + QStringLiteral("_restored");
+    onTestServer(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
+                                "LC_COLLATE 'C' LC_CTYPE 'C'")
+                     .arg(target));
+    const auto dropTarget = qScopeGuard(
+        [&] { onTestServer(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(target)); });
+    QProcess restore;
+    restore.start(
+        QStringLiteral("/bin/bash"),
+        {QStringLiteral("-c"),
+         QStringLiteral("set -o pipefail; bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V "
+                        "| tail -1); \"$bin/pg_dump\" -h \"$1\" -U veltara_test \"$2\" "
+                        "| \"$bin/psql\" -q -X -v ON_ERROR_STOP=1 -h \"$1\" -U "
+                        "veltara_test \"$3\" >/dev/null"),
+         QStringLiteral("restore"), testPostgresFolder(), source, target});
+    QVERIFY(restore.waitForFinished(120000));
+    QVERIFY2(restore.exitCode() == 0, restore.readAllStandardError().constData());
+
+    PostgresParams p;
+    p.host = testPostgresFolder();
+    p.database = target;
+    p.user = QStringLiteral("veltara_test");
+    p.sslMode = QStringLiteral("disable");
+    {
+        DbConnection restored;
+        restored.openPostgres(p);
+        const QString count = QStringLiteral(
+            "SELECT (SELECT count(*) FROM Standards WHERE CodeKey IS NOT NULL) || '/' || "
+            "(SELECT count(*) FROM Boxes WHERE BoxNumberFold IS NOT NULL)");
+        DbConnection original;
+        openCatalog(original);
+        QCOMPARE(restored.execSqlScalar(count).toString(), QStringLiteral("5/7"));
+        QCOMPARE(original.execSqlScalar(count).toString(), QStringLiteral("5/7"));
+
+        // Functions as an earlier schema made them, without their schema: the next start's
+        // script replaces them, and the catalogue still sorts and searches alike.
+        restored.execSql(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION veltara_fold(t text) RETURNS text LANGUAGE sql IMMUTABLE "
+            "STRICT PARALLEL SAFE AS $f$ SELECT lower(t COLLATE veltara_fold_icu) COLLATE \"C\" "
+            "$f$"));
+        runSchemaScript(restored, SqlDialect(DbBackend::Postgres));
+        QVERIFY(restored
+                    .execSqlScalar(QStringLiteral("SELECT prosrc FROM pg_proc WHERE oid = "
+                                                  "'veltara_fold(text)'::regprocedure"))
+                    .toString()
+                    .contains(QStringLiteral("public.veltara_fold_icu")));
+        QCOMPARE(restored.execSqlScalar(QStringLiteral("SELECT veltara_fold('ГОСТ Ё')")).toString(),
+                 QStringLiteral("гост ё"));
+    }
+}
+
+// PostgreSQL's text cannot hold the character 0 and libpq would cut the value there ("1\0 2" stored
+// as "1", so an import would renew box 1): such a text is refused with the reason.
+void TestPostgres::textWithACharacterZeroIsRefusedNotCut() {
+    BrowserFixture b;
+    DbConnection db;
+    openCatalog(db);
+    const QString cut = QStringLiteral("1") + QChar(0) + QStringLiteral(" 2");
+    try {
+        db.execSqlScalar(QStringLiteral("SELECT ?::text"), {cut});
+        QFAIL("the text went through");
+    } catch (const DatabaseError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("символ с кодом 0")), qPrintable(e.message()));
+    }
+    QCOMPARE(db.execSqlScalar(QStringLiteral("SELECT ?::text"), {QStringLiteral("1 2")}).toString(),
+             QStringLiteral("1 2"));
 }
 
 // A server that takes the connection but never answers (a machine that hangs) holds the start

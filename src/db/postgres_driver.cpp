@@ -77,8 +77,17 @@ Parameter parameterOf(const QVariant& value) {
     case QMetaType::UnknownType:
         p.null = true;
         break;
-    default:
-        p.text = v.toString().toUtf8();
+    default: {
+        const QString text = v.toString();
+        // libpq takes a text parameter up to its first NUL, and PostgreSQL's text cannot hold
+        // one: "1\0 2" would be stored (and matched) as "1". Refused rather than cut short.
+        if (text.contains(QChar(0)))
+            throw DatabaseError(
+                QStringLiteral(
+                    "Текст «%1» содержит символ с кодом 0: PostgreSQL такой текст не хранит")
+                    .arg(QString(text).replace(QChar(0), QChar(0xFFFD)).left(80)));
+        p.text = text.toUtf8();
+    }
     }
     return p;
 }
@@ -392,10 +401,12 @@ private:
     }
 
     // The answer to what was just sent, as PQexec gives it: the first failed result, else the
-    // last. Outside a transaction the server has the login timeout to answer: one that hangs
-    // (its process stopped, its machine swamped) holds the window no longer, the connection is
-    // dropped, and the next statement (or the watcher) connects again. Inside a transaction the
-    // work may take its time (an import, a seed), and a lost connection still ends it.
+    // last. Outside a transaction the server may be silent for at most the login timeout: one
+    // that hangs (its process stopped, its machine swamped) holds the window no longer, the
+    // connection is dropped, and the next statement (or the watcher) connects again. The limit
+    // is on silence, not on the whole answer, so a large answer over a slow link (a shared PDF)
+    // still arrives. Inside a transaction the work may take its time (an import, a seed), and a
+    // lost connection still ends it.
     PGresult* awaitResult() {
         QElapsedTimer waited;
         waited.start();
@@ -413,7 +424,8 @@ private:
                 if (!waitForSocket(PQsocket(m_conn), POLLIN, int(left)))
                     continue;
                 if (PQconsumeInput(m_conn) != 1)
-                    break; // the connection broke: PQgetResult says so
+                    break;        // the connection broke: PQgetResult says so
+                waited.restart(); // the server is answering
             }
             PGresult* r = PQgetResult(m_conn);
             if (!r)
