@@ -30,6 +30,7 @@ private slots:
     void strengthPanelNamesMissingFiguresThenJudges();
     void palletViewLaysOutAndExports();
     void anotherProgramsBoxesReachTheFitSearch();
+    void refreshWaitsForTheWindowsOwnImport();
 
 private:
     static QString runTool(const QString& program, const QStringList& args, int* exitCode);
@@ -239,6 +240,35 @@ void TestLoadWindow::anotherProgramsBoxesReachTheFitSearch() {
                        "SELECT Id,'77',300,200,100 FROM Standards WHERE Code=?"),
         {QStringLiteral("1111-2000")});
     QTRY_VERIFY_WITH_TIMEOUT(fitFinds(QStringLiteral("77")), 5000);
+}
+
+// The window's own import runs in a transaction while its progress lets timers run: a refresh then
+// must not take rows that may yet be rolled back; it waits for the end and reads what was kept.
+void TestLoadWindow::refreshWaitsForTheWindowsOwnImport() {
+    BrowserFixture f;
+    const auto fitFinds = [&](const QString& number) {
+        const auto boxes = f.form->FLoadSnapshot.get().boxes;
+        return boxes && std::any_of(boxes->begin(), boxes->end(),
+                                    [&](const CatalogBox& c) { return c.number == number; });
+    };
+    const QString insert =
+        QStringLiteral("INSERT INTO Boxes(StandardId,BoxNumber,LengthMm,WidthMm,HeightMm) "
+                       "SELECT Id,?,300,200,100 FROM Standards WHERE Code='1111-2000'");
+    DbConnection& c = *f.form->FConnection;
+    {
+        DbTransaction rolledBack(c);
+        c.execSql(insert, {QStringLiteral("77")});
+        f.form->RefreshLoadBoxes();
+        QVERIFY(!fitFinds(QStringLiteral("77")));
+    }
+    {
+        DbTransaction kept(c);
+        c.execSql(insert, {QStringLiteral("78")});
+        f.form->RefreshLoadBoxes();
+        kept.commit();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(fitFinds(QStringLiteral("78")), 5000);
+    QVERIFY(!fitFinds(QStringLiteral("77")));
 }
 
 QTEST_MAIN(TestLoadWindow)

@@ -36,6 +36,14 @@ void TStandardsMainForm::WatchCatalogue() {
 }
 
 void TStandardsMainForm::CatalogueChanged(const QString& what, int standardId) {
+    // The window's own import is writing: what is read now would show its rows before they are
+    // committed or rolled back. The change is taken up once the import has ended.
+    if (FConnection && FConnection->inTransaction()) {
+        QTimer::singleShot(kLoadBoxesRefreshMs, this, [this, what, standardId] {
+            handle([&] { CatalogueChanged(what, standardId); });
+        });
+        return;
+    }
     // The fit search and the JSON API look through every standard's boxes.
     if (what == QLatin1String("boxes"))
         FLoadBoxesRefresh->start();

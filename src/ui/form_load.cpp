@@ -47,6 +47,12 @@ void TStandardsMainForm::LoadCatalogForLoad() {
 void TStandardsMainForm::RefreshLoadBoxes() {
     if (!FConnection)
         return;
+    // The window's own import is writing (its progress lets timers run): a read now would take
+    // its rows before they are committed or rolled back. Read once it has ended.
+    if (FConnection->inTransaction()) {
+        FLoadBoxesRefresh->start();
+        return;
+    }
     // The window's own import is read here already: the file's watch need not read it again.
     if (FCatalogueWatcher)
         FCatalogueWatcher->takeSqliteChangesAsSeen();
