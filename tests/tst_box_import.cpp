@@ -50,6 +50,7 @@ private slots:
     void importWaitsForAnotherIntoTheSameStandard();
     void addedAndRenewed();
     void uncalculatedFormulaIsExplained();
+    void errorValueIsNoBoxNumber();
     void messagesNameTheSheetRead();
     void boxNumberText_data();
     void boxNumberText();
@@ -465,6 +466,52 @@ void TestBoxImport::uncalculatedFormulaIsExplained() {
                                 "её и повторите импорт\nКнига «formulas.xlsx», лист «Размеры»"));
     }
     QCOMPARE(boxes(), QStringList{});
+}
+
+// A lookup that found nothing leaves "#N/A" where the box number should be: it is no number to
+// store. Each writer's error cell is refused with the cell named, and nothing of the import stays.
+void TestBoxImport::errorValueIsNoBoxNumber() {
+    const QString header = QStringLiteral("['Номер', 'Длина', 'Ширина', 'Высота']");
+    const struct {
+        const char* file;
+        QString script;
+    } writers[] = {
+        {"errors.xlsx", QStringLiteral("import sys, openpyxl\n"
+                                       "book = openpyxl.Workbook()\n"
+                                       "sheet = book.active\n"
+                                       "sheet.title = 'Размеры'\n"
+                                       "sheet.append(%1)\n"
+                                       "sheet.append(['1', 300, 200, 150])\n"
+                                       "sheet.append(['#N/A', 300, 200, 150])\n"
+                                       "book.save(sys.argv[1])\n")
+                            .arg(header)},
+        {"errors.xls", QStringLiteral("import sys, xlwt\n"
+                                      "book = xlwt.Workbook()\n"
+                                      "sheet = book.add_sheet('Размеры')\n"
+                                      "for c, t in enumerate(%1): sheet.write(0, c, t)\n"
+                                      "for r in (1, 2):\n"
+                                      "    for c, v in enumerate([300, 200, 150]): "
+                                      "sheet.write(r, c + 1, v)\n"
+                                      "sheet.write(1, 0, '1')\n"
+                                      "sheet.row(2).set_cell_error(0, 0x2A)\n"
+                                      "book.save(sys.argv[1])\n")
+                           .arg(header)},
+    };
+    for (const auto& w : writers) {
+        const QString file = m_folder->file(QLatin1String(w.file));
+        const QString error = runPython(w.script, {file});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        try {
+            importFile(file);
+            QFAIL("no failure");
+        } catch (const Exception& e) {
+            QCOMPARE(e.message(),
+                     QStringLiteral("В ячейке A3 ошибка формулы «#N/A» вместо номера ящика\n"
+                                    "Книга «%1», лист «Размеры»")
+                         .arg(QLatin1String(w.file)));
+        }
+        QCOMPARE(boxes(), QStringList{});
+    }
 }
 
 void TestBoxImport::messagesNameTheSheetRead() {

@@ -20,6 +20,8 @@ QString describe(const CellValue& v) {
         return QStringLiteral("text %1").arg(v.text);
     case CellValue::Kind::Uncalculated:
         return QStringLiteral("uncalculated");
+    case CellValue::Kind::Error:
+        return QStringLiteral("error %1").arg(v.text);
     case CellValue::Kind::Empty:
         break;
     }
@@ -224,7 +226,7 @@ void TestWorkbookReader::handWrittenCells_data() {
     QTest::addColumn<QString>("value");
     QTest::newRow("rich text runs, phonetic run left out") << 1 << 1 << "text Длина, мм";
     QTest::newRow("cell without reference follows the one before") << 1 << 2 << "number 7";
-    QTest::newRow("then the next") << 1 << 3 << "text #DIV/0!";
+    QTest::newRow("then the next") << 1 << 3 << "error #DIV/0!";
     QTest::newRow("lower-case reference") << 1 << 5 << "number -0.0015";
     QTest::newRow("inline rich text") << 2 << 1 << "text ab c";
     QTest::newRow("escaped control character") << 2 << 2 << "text a\rb_x";
@@ -339,14 +341,14 @@ void TestWorkbookReader::xlsRecords_data() {
     QTest::newRow("label") << 4 << 2 << "text метка";
     QTest::newRow("rich label") << 4 << 3 << "text жирный";
     QTest::newRow("boolean") << 4 << 4 << "text TRUE";
-    QTest::newRow("error") << 4 << 5 << "text #DIV/0!";
-    QTest::newRow("error n/a") << 4 << 6 << "text #N/A";
-    QTest::newRow("error getting data") << 4 << 7 << "text #GETTING_DATA";
-    QTest::newRow("error of a later Excel") << 4 << 8 << "text #ERR99";
+    QTest::newRow("error") << 4 << 5 << "error #DIV/0!";
+    QTest::newRow("error n/a") << 4 << 6 << "error #N/A";
+    QTest::newRow("error getting data") << 4 << 7 << "error #GETTING_DATA";
+    QTest::newRow("error of a later Excel") << 4 << 8 << "error #ERR99";
     QTest::newRow("formula number") << 5 << 1 << "number 600";
     QTest::newRow("formula text after a shared formula") << 5 << 2 << "text итог";
     QTest::newRow("formula boolean") << 5 << 3 << "text FALSE";
-    QTest::newRow("formula error") << 5 << 4 << "text #REF!";
+    QTest::newRow("formula error") << 5 << 4 << "error #REF!";
     QTest::newRow("formula empty text") << 5 << 5 << "text ";
     QTest::newRow("MULBLANK") << 6 << 1 << "empty";
     QTest::newRow("blank") << 7 << 8 << "empty";

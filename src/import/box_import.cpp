@@ -90,6 +90,7 @@ QString cellText(const CellValue& cell) {
     case CellValue::Kind::Number:
         return boxNumberText(cell.number);
     case CellValue::Kind::Text:
+    case CellValue::Kind::Error:
         return cell.text;
     case CellValue::Kind::Empty:
     case CellValue::Kind::Uncalculated:
@@ -138,6 +139,7 @@ double cellSize(const CellValue& cell, int row, int column) {
     case CellValue::Kind::Uncalculated:
         uncalculatedFormula(row, column);
     case CellValue::Kind::Text:
+    case CellValue::Kind::Error:
         break;
     }
     // A text of blanks looks empty on screen; it is taken as empty, so the user is told about
@@ -221,6 +223,11 @@ ImportResult importBoxes(DbConnection& connection, const SqlDialect& dialect, in
             const CellValue& numberCell = sheet.cell(row, columns.number);
             if (numberCell.isUncalculated())
                 uncalculatedFormula(row, columns.number);
+            // A failed formula (a lookup that found nothing) is no box number to store.
+            if (numberCell.isError())
+                throw Exception(
+                    QStringLiteral("В ячейке %1 ошибка формулы «%2» вместо номера ящика")
+                        .arg(cellName(row, columns.number), numberCell.text));
             const QString number = trimControl(cellText(numberCell));
             if (number.isEmpty())
                 continue;

@@ -11,8 +11,9 @@
 struct CellValue {
     // Uncalculated: a formula the file holds without a result (a writer that does not calculate
     // left it for a spreadsheet program to fill in). It has no value, but unlike an empty cell
-    // it tells the user why.
-    enum class Kind : quint8 { Empty, Number, Text, Uncalculated };
+    // it tells the user why. Error: an error value ("#N/A", a failed lookup), its name in `text`;
+    // shown as text, but no value the user typed.
+    enum class Kind : quint8 { Empty, Number, Text, Uncalculated, Error };
     Kind kind = Kind::Empty;
     double number = 0;
     QString text;
@@ -20,10 +21,12 @@ struct CellValue {
     static CellValue fromNumber(double v) { return {Kind::Number, v, {}}; }
     static CellValue fromText(QString t) { return {Kind::Text, 0, std::move(t)}; }
     static CellValue uncalculated() { return {Kind::Uncalculated, 0, {}}; }
+    static CellValue error(QString name) { return {Kind::Error, 0, std::move(name)}; }
     bool isEmpty() const { return kind == Kind::Empty; }
     bool isNumber() const { return kind == Kind::Number; }
     bool isText() const { return kind == Kind::Text; }
     bool isUncalculated() const { return kind == Kind::Uncalculated; }
+    bool isError() const { return kind == Kind::Error; }
 };
 
 // The name of a cell as a spreadsheet shows it: "C5" for row 5, column 3.
@@ -99,8 +102,8 @@ struct WorkbookLimits {
 //  - numbers, and dates (serial day numbers of the workbook's date system, 1900 or 1904; also
 //    where an .xlsx cell holds the date as ISO 8601 text) are numbers; a number too large for a
 //    double (a writer rounded the largest one up) is the largest double of its sign;
-//  - texts (shared, inline and rich), error values ("#DIV/0!") and text results of formulas are
-//    texts; booleans are the texts "TRUE" and "FALSE";
+//  - texts (shared, inline and rich) and text results of formulas are texts; booleans are the
+//    texts "TRUE" and "FALSE"; error values are Error cells named as Excel shows them ("#DIV/0!");
 //  - formula cells give the result the file holds, as the value of that kind; a formula without
 //    a result (possible in .xlsx only) is an Uncalculated cell.
 //

@@ -444,12 +444,11 @@ void XlsReader::readCell(const Record& record, size_t& at, Worksheet& sheet) {
             text = "#GETTING_DATA";
             break;
         default:
-            // A code of a later Excel is still an error value, whatever its name: the cell
-            // keeps it as text, and only a size read from it is refused.
-            sheet.setCell(row, column, CellValue::fromText(QStringLiteral("#ERR%1").arg(code)));
+            // A code of a later Excel is still an error value, whatever its name.
+            sheet.setCell(row, column, CellValue::error(QStringLiteral("#ERR%1").arg(code)));
             return;
         }
-        sheet.setCell(row, column, CellValue::fromText(QString::fromLatin1(text)));
+        sheet.setCell(row, column, CellValue::error(QString::fromLatin1(text)));
     };
     const auto setBoolean = [&](int row, int column, quint8 value) {
         sheet.setCell(

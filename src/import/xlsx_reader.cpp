@@ -598,9 +598,11 @@ void readRow(SheetContext& context, const pugi::xml_node& row, int& rowNumber, W
                 cellRow, column,
                 CellValue::fromText(truth ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
         } else { // "str" (formula text), "e" (error value)
+            QString text = decodeEscapes(
+                QString::fromUtf8(buffer.data(), static_cast<qsizetype>(buffer.size())));
             sheet.setCell(cellRow, column,
-                          CellValue::fromText(decodeEscapes(QString::fromUtf8(
-                              buffer.data(), static_cast<qsizetype>(buffer.size())))));
+                          type == "e" ? CellValue::error(std::move(text))
+                                      : CellValue::fromText(std::move(text)));
         }
     }
 }

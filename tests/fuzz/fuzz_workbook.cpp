@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 // ... and takes each as a box number or a size.
                 const CellValue& cell = sheet.cell(r, c);
                 double size = 0;
-                FUZZ_CHECK(cell.isText() || cell.isNumber() || cellText(cell).isEmpty());
+                FUZZ_CHECK(cell.isText() || cell.isNumber() || cell.isError() ||
+                           cellText(cell).isEmpty());
                 (void)parseSizeText(cellText(cell), size);
             }
     } catch (const FileError& e) {
