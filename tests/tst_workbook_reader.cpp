@@ -462,14 +462,15 @@ void TestWorkbookReader::badFiles_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<qint64>("memberLimit");
     QTest::addColumn<qint64>("totalLimit");
+    QTest::addColumn<qint64>("cellLimit");
     QTest::addColumn<QString>("reason");
 
     const WorkbookLimits defaults;
     const auto row = [&](const char* name, const QString& file, const char* reason,
-                         qint64 member = -1, qint64 total = -1) {
+                         qint64 member = -1, qint64 total = -1, qint64 cells = -1) {
         QTest::newRow(name) << file << (member < 0 ? defaults.maxMemberBytes : member)
                             << (total < 0 ? defaults.maxTotalBytes : total)
-                            << QString::fromUtf8(reason);
+                            << (cells < 0 ? defaults.maxCells : cells) << QString::fromUtf8(reason);
     };
     QVERIFY(m_dir.isValid());
     const QString good = path(QStringLiteral("good.xlsx"));
@@ -577,15 +578,20 @@ void TestWorkbookReader::badFiles_data() {
         zipOf("bomb2.xlsx",
               minimalPackage(sheetXml + someBlanks, "<sst" + kMain + "/>" + someBlanks)),
         "части книги после распаковки больше допустимых 1 МиБ", 2 << 20, 1 << 20);
+    // More values than a sheet may hold (each costs memory beyond its few bytes of file).
+    row("more cells than allowed", good, "в листе больше 1 ячеек со значениями", -1, -1, 1);
+    row("more xls cells than allowed", fixturePath(QStringLiteral("boxes.xls")),
+        "в листе больше 3 ячеек со значениями", -1, -1, 3);
 }
 
 void TestWorkbookReader::badFiles() {
     QFETCH(QString, file);
     QFETCH(qint64, memberLimit);
     QFETCH(qint64, totalLimit);
+    QFETCH(qint64, cellLimit);
     QFETCH(QString, reason);
     try {
-        readFirstWorksheet(file, WorkbookLimits{memberLimit, totalLimit});
+        readFirstWorksheet(file, WorkbookLimits{memberLimit, totalLimit, cellLimit});
         QFAIL("no failure");
     } catch (const FileError& e) {
         const QString prefix = QStringLiteral("Не удалось прочитать книгу Excel «%1»: ")

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <algorithm>
 #include <cstring>
 
@@ -67,6 +68,8 @@ void Worksheet::touch(int row, int column) {
 }
 
 void Worksheet::setCell(int row, int column, CellValue value) {
+    if (qint64(m_cells.size()) >= m_maxCells)
+        throw CellLimitReached{};
     touch(row, column);
     const quint64 k = key(row, column);
     if (!m_cells.empty() && m_cells.back().key >= k)
@@ -107,15 +110,20 @@ Worksheet readFirstWorksheet(const QString& path, const WorkbookLimits& limits) 
 
     static const uchar zipSignature[] = {'P', 'K'};
     static const uchar oleSignature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    if (bytes.size >= 4 && std::memcmp(bytes.data, zipSignature, 2) == 0)
-        return settled(readXlsxWorksheet(path, bytes, limits), path);
-    if (bytes.size >= sizeof oleSignature &&
-        std::memcmp(bytes.data, oleSignature, sizeof oleSignature) == 0) {
-        const CompoundFile compound(path, bytes);
-        // Office keeps an encrypted .xlsx in a compound file, like an .xls.
-        if (compound.hasStream(u"EncryptedPackage"))
-            throwWorkbookError(path, QStringLiteral("книга защищена паролем"));
-        return settled(readXlsWorksheet(path, compound), path);
+    try {
+        if (bytes.size >= 4 && std::memcmp(bytes.data, zipSignature, 2) == 0)
+            return settled(readXlsxWorksheet(path, bytes, limits), path);
+        if (bytes.size >= sizeof oleSignature &&
+            std::memcmp(bytes.data, oleSignature, sizeof oleSignature) == 0) {
+            const CompoundFile compound(path, bytes);
+            // Office keeps an encrypted .xlsx in a compound file, like an .xls.
+            if (compound.hasStream(u"EncryptedPackage"))
+                throwWorkbookError(path, QStringLiteral("книга защищена паролем"));
+            return settled(readXlsWorksheet(path, compound, limits), path);
+        }
+    } catch (const CellLimitReached&) {
+        throwWorkbookError(path, QStringLiteral("в листе больше %1 ячеек со значениями")
+                                     .arg(QLocale(QLocale::Russian).toString(limits.maxCells)));
     }
     throwWorkbookError(path, QStringLiteral("файл не является книгой Excel (.xlsx или .xls)"));
 }

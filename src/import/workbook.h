@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 // What the box import needs of a spreadsheet: the first visible worksheet, its used range and
@@ -63,7 +65,11 @@ public:
     void setCell(int row, int column, CellValue value);
     // Widens the used range to a cell that is listed without a value.
     void touch(int row, int column);
-    void reserve(qsizetype cells) { m_cells.reserve(static_cast<size_t>(cells)); }
+    void reserve(qsizetype cells) {
+        m_cells.reserve(static_cast<size_t>(std::min<qint64>(cells, m_maxCells)));
+    }
+    // At most this many values: one more throws CellLimitReached.
+    void setCellLimit(qint64 cells) { m_maxCells = cells; }
     // Sorts in the cells given out of order. Reads do it when needed; a sheet handed to another
     // thread is settled first, as reading it there must not change it.
     void settle() const;
@@ -80,6 +86,7 @@ private:
     // sorted on the next read, so a file listing its cells backwards costs n log n, not n².
     mutable std::vector<Entry> m_cells;
     mutable bool m_unsorted = false;
+    qint64 m_maxCells = std::numeric_limits<qint64>::max();
     int m_firstRow = 0;
     int m_firstColumn = 0;
     int m_lastRow = 0;
@@ -88,10 +95,18 @@ private:
 
 // Bounds on what reading one workbook may inflate. A zip member's declared size is not trusted:
 // the bytes actually inflated are counted, and reading stops as soon as either bound is passed.
+//
+// Cells are bounded too: each value held costs some 48 bytes, and a few bytes of XML that
+// compress a thousandfold describe a cell, so a small file could otherwise fill the memory.
+// Ten million values is ten times a sheet of a million boxes.
 struct WorkbookLimits {
     qint64 maxMemberBytes = qint64(512) * 1024 * 1024;
     qint64 maxTotalBytes = qint64(512) * 1024 * 1024;
+    qint64 maxCells = 10'000'000;
 };
+
+// Thrown by Worksheet::setCell past the sheet's cell limit; the reader names the file.
+struct CellLimitReached {};
 
 // Reads the first visible worksheet of an .xlsx (Office Open XML) or .xls (Excel 97-2003, and
 // Excel 5.0/95) workbook; the format is told by the file's content, not by its extension. The

@@ -30,4 +30,5 @@ Worksheet readXlsxWorksheet(const QString& path, const FileBytes& file,
 class CompoundFile;
 
 // Excel 97-2003 workbook, and Excel 5.0/95 workbook: BIFF8 or BIFF5 records in a compound file.
-Worksheet readXlsWorksheet(const QString& path, const CompoundFile& file);
+Worksheet readXlsWorksheet(const QString& path, const CompoundFile& file,
+                           const WorkbookLimits& limits);

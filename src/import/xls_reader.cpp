@@ -164,7 +164,7 @@ public:
     XlsReader(const QString& path, std::vector<unsigned char> stream)
         : m_path(path), m_stream(std::move(stream)) {}
 
-    Worksheet read();
+    Worksheet read(qint64 maxCells);
     [[noreturn]] void damaged(const QString& what) const {
         throwWorkbookError(m_path, QStringLiteral("файл .xls повреждён: %1").arg(what));
     }
@@ -598,23 +598,25 @@ void XlsReader::readSheet(size_t at, Worksheet& sheet) {
     }
 }
 
-Worksheet XlsReader::read() {
+Worksheet XlsReader::read(qint64 maxCells) {
     readGlobals();
     if (!m_haveSheet)
         throwWorkbookError(m_path, QStringLiteral("в книге нет ни одного листа"));
     Worksheet sheet;
+    sheet.setCellLimit(maxCells);
     sheet.name = m_sheetName;
     readSheet(m_sheetAt, sheet);
     return sheet;
 }
 } // namespace
 
-Worksheet readXlsWorksheet(const QString& path, const CompoundFile& file) {
+Worksheet readXlsWorksheet(const QString& path, const CompoundFile& file,
+                           const WorkbookLimits& limits) {
     // Excel 97 and later write "Workbook"; Excel 5.0/95 wrote "Book". A file for both holds both.
     std::optional<std::vector<unsigned char>> stream = file.readStream(u"Workbook");
     if (!stream)
         stream = file.readStream(u"Book");
     if (!stream)
         throwWorkbookError(path, QStringLiteral("файл не является книгой Excel (.xlsx или .xls)"));
-    return XlsReader(path, std::move(*stream)).read();
+    return XlsReader(path, std::move(*stream)).read(limits.maxCells);
 }

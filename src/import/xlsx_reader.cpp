@@ -645,6 +645,7 @@ Worksheet readXlsxWorksheet(const QString& path, const FileBytes& file,
     const Relationship* sheetRel = nullptr;
     bool visible = false;
     Worksheet sheet;
+    sheet.setCellLimit(limits.maxCells);
     const pugi::xml_node sheets = childNamed(doc.document_element(), "sheets");
     for (pugi::xml_node s = sheets.first_child(); s && !visible; s = s.next_sibling()) {
         if (!named(s, "sheet"))

@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WorkbookLimits limits;
     limits.maxMemberBytes = 8 * 1024 * 1024;
     limits.maxTotalBytes = 16 * 1024 * 1024;
+    limits.maxCells = 1000000;
     try {
         const Worksheet sheet = readFirstWorksheet(path, limits);
         if (!sheet.hasCells()) {
