@@ -31,6 +31,8 @@ private slots:
     void palletViewLaysOutAndExports();
     void anotherProgramsBoxesReachTheFitSearch();
     void refreshWaitsForTheWindowsOwnImport();
+    void damagedFactorsFileIsSetAside();
+    void profileWithoutThicknessIsNamed();
 
 private:
     static QString runTool(const QString& program, const QStringList& args, int* exitCode);
@@ -269,6 +271,42 @@ void TestLoadWindow::refreshWaitsForTheWindowsOwnImport() {
     }
     QTRY_VERIFY_WITH_TIMEOUT(fitFinds(QStringLiteral("78")), 5000);
     QVERIFY(!fitFinds(QStringLiteral("77")));
+}
+
+// A factors file damaged by hand: the window starts on the defaults, says so, and keeps the file
+// under another name, so the next save of factors does not write over it.
+void TestLoadWindow::damagedFactorsFileIsSetAside() {
+    BrowserFixture f;
+    const QByteArray damaged = "{\"storageDays\": [{\"from\": 0, \"to\": 30, \"factor\": 1.6},]}";
+    f.folder.write(QStringLiteral("data/strength-factors.json"), damaged);
+    f.messages.clear();
+    f.form.reset();
+    f.form = std::make_unique<TStandardsMainForm>(nullptr, QStringList{});
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY2(f.messages[0].contains(QStringLiteral("Файл сохранён как «")) &&
+                 f.messages[0].contains(QStringLiteral("Используются значения по умолчанию.")),
+             qPrintable(f.messages[0]));
+    QVERIFY(!QFile::exists(f.folder.file(QStringLiteral("data/strength-factors.json"))));
+    QCOMPARE(readAll(f.folder.file(QStringLiteral("data/strength-factors.json.bad"))), damaged);
+    QVERIFY(f.form->FLoadSnapshot.get().factors->storage.empty());
+}
+
+// A profile whose thickness was cleared in the catalogue (by SQL on a shared server): both views
+// name the missing figure instead of judging a box of outer sizes 0.
+void TestLoadWindow::profileWithoutThicknessIsNamed() {
+    BrowserFixture f;
+    f.clickRow(f.rowOf(QStringLiteral("▦ ГОСТ 1111-2000")));
+    f.form->FConnection->execSql(
+        QStringLiteral("UPDATE BoardProfiles SET ThicknessMm = NULL WHERE Flute = 'B'"));
+    f.form->LoadBoardProfiles();
+    QTest::mouseClick(f.form->findChild<QPushButton*>(QStringLiteral("BStrength")), Qt::LeftButton);
+    const QString strength = f.form->findChild<QLabel*>(QStringLiteral("FStrengthResult"))->text();
+    QVERIFY2(strength.contains(QStringLiteral("у профиля B не указана толщина картона")),
+             qPrintable(strength));
+    QTest::mouseClick(f.form->findChild<QPushButton*>(QStringLiteral("BPallet")), Qt::LeftButton);
+    const QString pallet = f.form->findChild<QLabel*>(QStringLiteral("FPalletSummary"))->text();
+    QVERIFY2(pallet.contains(QStringLiteral("у профиля B не указана толщина картона")),
+             qPrintable(pallet));
 }
 
 QTEST_MAIN(TestLoadWindow)

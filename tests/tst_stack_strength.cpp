@@ -48,6 +48,7 @@ private slots:
     void factorsFileRoundTripAndBadFiles();
     void bandsFindTheirValue_data();
     void bandsFindTheirValue();
+    void gapsAndOverlapsOfBands();
 };
 
 void TestStackStrength::mckeeByHand() {
@@ -267,6 +268,24 @@ void TestStackStrength::bandsFindTheirValue() {
         QVERIFY(!band);
     else
         QCOMPARE(*band->factor, factor);
+}
+
+// Only the two ends of a scale entered: a value far between them has no factor (the check names
+// it missing) rather than the lower band's. Bands that overlap are refused; a shared end is not.
+void TestStackStrength::gapsAndOverlapsOfBands() {
+    const std::vector<FactorBand> ends{{0, 45, 1.1, ""}, {86, 100, 0.5, ""}};
+    QCOMPARE(*findBand(ends, 45)->factor, 1.1);
+    QVERIFY(!findBand(ends, 45.5));
+    QVERIFY(!findBand(ends, 70));
+    QCOMPARE(*findBand(ends, 86)->factor, 0.5);
+
+    StrengthFactors f = defaultStrengthFactors();
+    f.humidity = {{0, 45, 1.1, ""}, {45, 60, 1.0, ""}};
+    QCOMPARE(strengthFactorsError(f), QString());
+    f.humidity = {{30, 100, 0.9, ""}, {0, 50, 1.1, ""}};
+    QVERIFY2(strengthFactorsError(f).contains(QStringLiteral("влажность: диапазоны 0–50 и 30–100 "
+                                                             "пересекаются")),
+             qPrintable(strengthFactorsError(f)));
 }
 
 QTEST_APPLESS_MAIN(TestStackStrength)

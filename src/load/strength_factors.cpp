@@ -2,6 +2,7 @@
 
 #include "base/atomic_file.h"
 #include "base/errors.h"
+#include "base/number_format.h"
 #include "base/program_folder.h"
 
 #include <QFile>
@@ -71,6 +72,15 @@ std::vector<FactorBand> bandsFromJson(const QJsonObject& root, const QString& na
     return bands;
 }
 
+std::vector<const FactorBand*> sortedByStart(const std::vector<FactorBand>& bands) {
+    std::vector<const FactorBand*> sorted;
+    for (const FactorBand& b : bands)
+        sorted.push_back(&b);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const FactorBand* a, const FactorBand* b) { return a->from < b->from; });
+    return sorted;
+}
+
 QString bandsError(const std::vector<FactorBand>& bands, const QString& what) {
     for (const FactorBand& b : bands) {
         if (!std::isfinite(b.from) || !std::isfinite(b.to) || b.to < b.from)
@@ -78,6 +88,15 @@ QString bandsError(const std::vector<FactorBand>& bands, const QString& what) {
         if (b.factor && !(*b.factor > 0 && std::isfinite(*b.factor)))
             return QStringLiteral("%1: коэффициент должен быть больше нуля").arg(what);
     }
+    // Two bands for one value would leave it to their order which factor applies; a shared end
+    // (0–45, 45–60) is no overlap.
+    const std::vector<const FactorBand*> sorted = sortedByStart(bands);
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        if (sorted[i]->from < sorted[i - 1]->to)
+            return QStringLiteral("%1: диапазоны %2–%3 и %4–%5 пересекаются")
+                .arg(what, formatLocaleNumber(sorted[i - 1]->from),
+                     formatLocaleNumber(sorted[i - 1]->to), formatLocaleNumber(sorted[i]->from),
+                     formatLocaleNumber(sorted[i]->to));
     return {};
 }
 } // namespace
@@ -105,17 +124,17 @@ QString strengthFactorsError(const StrengthFactors& f) {
 }
 
 const FactorBand* findBand(const std::vector<FactorBand>& bands, double value) {
-    std::vector<const FactorBand*> sorted;
-    for (const FactorBand& b : bands)
-        sorted.push_back(&b);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const FactorBand* a, const FactorBand* b) { return a->from < b->from; });
+    const std::vector<const FactorBand*> sorted = sortedByStart(bands);
     for (std::size_t i = sorted.size(); i-- > 0;) {
         if (sorted[i]->from > value)
             continue;
         const bool inside = value <= sorted[i]->to;
-        const bool beforeNext = i + 1 < sorted.size() && value < sorted[i + 1]->from;
-        return inside || beforeNext ? sorted[i] : nullptr;
+        // Bands written in whole units (0–30, 31–100 days; 0–45, 46–60 %) leave the values
+        // between them (30.5, 45.5) to the earlier band. A wider gap is a figure nobody gave:
+        // the check names it as missing rather than take a neighbour's.
+        const bool joined = i + 1 < sorted.size() && value < sorted[i + 1]->from &&
+                            sorted[i + 1]->from - sorted[i]->to <= 1;
+        return inside || joined ? sorted[i] : nullptr;
     }
     return nullptr;
 }
@@ -166,6 +185,12 @@ StrengthFactors loadStrengthFactors(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         throw FileError::unreadable(path, file.errorString());
     return strengthFactorsFromJson(file.readAll());
+}
+
+QString setAsideStrengthFactors(const QString& path) {
+    const QString aside = path + QStringLiteral(".bad");
+    QFile::remove(aside);
+    return QFile::rename(path, aside) ? aside : QString();
 }
 
 void saveStrengthFactors(const QString& path, const StrengthFactors& f) {

@@ -48,3 +48,7 @@ QString strengthFactorsPath();
 StrengthFactors loadStrengthFactors(const QString& path);
 // Written whole through AtomicFile: a failed write leaves the previous file as it was.
 void saveStrengthFactors(const QString& path, const StrengthFactors& factors);
+// A file that does not read as factors (edited by hand, say) is renamed to <name>.bad, an older
+// one replaced, so the next save of factors does not write over what the user may still want.
+// Returns the new name; empty when it could not be renamed.
+QString setAsideStrengthFactors(const QString& path);

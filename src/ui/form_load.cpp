@@ -14,6 +14,7 @@
 #include "ui/standards_list_box.h"
 #include "ui/strength_panel.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,14 +27,25 @@ void TStandardsMainForm::LoadCatalogForLoad() {
     auto profiles = std::make_shared<const std::vector<BoardProfile>>(
         catalogProfiles.empty() ? defaultBoardProfiles() : std::move(catalogProfiles));
     std::shared_ptr<const StrengthFactors> factors;
-    try {
-        factors =
-            std::make_shared<const StrengthFactors>(loadStrengthFactors(strengthFactorsPath()));
-    } catch (const Exception& e) {
-        // A damaged factors file costs the user's factors, not the window: the check then names
-        // every factor it lacks, and saving the factors writes a sound file again.
+    // A damaged factors file costs the user's factors, not the window: the check then names
+    // every factor it lacks. The file is set aside, so saving factors does not replace it.
+    const auto useDefaults = [&](const QString& problem) {
         factors = std::make_shared<const StrengthFactors>(defaultStrengthFactors());
-        Dialogs::showError(this, e.message());
+        Dialogs::showError(this, problem + QStringLiteral("\nИспользуются значения по умолчанию."));
+    };
+    const QString factorsPath = strengthFactorsPath();
+    try {
+        factors = std::make_shared<const StrengthFactors>(loadStrengthFactors(factorsPath));
+    } catch (const JsonTypeError& e) {
+        const QString aside = setAsideStrengthFactors(factorsPath);
+        useDefaults(
+            e.message() + u'\n' +
+            (aside.isEmpty()
+                 ? QStringLiteral("Сохранение коэффициентов заменит файл «%1».")
+                       .arg(QDir::toNativeSeparators(factorsPath))
+                 : QStringLiteral("Файл сохранён как «%1».").arg(QDir::toNativeSeparators(aside))));
+    } catch (const Exception& e) {
+        useDefaults(e.message());
     }
     FLoadSnapshot.update([&](LoadSnapshot& s) {
         s.boxes = boxes;

@@ -175,7 +175,12 @@ void PalletView::recalculate() {
             r.boxMassKg = FPalletBoxMass->value();
         if (FPalletMaxLoad->value() > 0)
             r.maxLoadKg = FPalletMaxLoad->value();
-        if (const auto fault = palletRequestFault(r)) {
+        if (!(profile->thicknessMm > 0)) {
+            // Cleared in the catalogue: no outer sizes, and the missing figure is named.
+            FPalletSummary->setText(
+                QStringLiteral("Раскладка невозможна: у профиля %1 не указана толщина картона")
+                    .arg(profile->flute));
+        } else if (const auto fault = palletRequestFault(r)) {
             FPalletSummary->setText(QStringLiteral("Раскладка невозможна: ") + fault->message);
         } else {
             m_drawing.plan = planPallet(r);

@@ -159,7 +159,12 @@ void StrengthPanel::recalculate() {
                  box.boardGrade.isEmpty() ? QStringLiteral("не указана") : box.boardGrade,
                  formatLocaleNumber(in->outerLengthMm), formatLocaleNumber(in->outerWidthMm),
                  formatLocaleNumber(in->outerHeightMm)));
-    const QString invalid = strengthInputError(*in);
+    // A profile whose thickness was cleared in the catalogue gives no outer sizes: name the
+    // missing figure, not sizes of 0.
+    const QString invalid = in->thicknessMm
+                                ? strengthInputError(*in)
+                                : QStringLiteral("у профиля %1 не указана толщина картона")
+                                      .arg(FStrengthProfile->currentText());
     if (!invalid.isEmpty()) {
         FStrengthResult->setText(QStringLiteral("Проверка невозможна: ") + invalid);
         return;
