@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/settings.h"
 #include "db/catalog_bootstrap.h"
+#include "db/catalogue_watcher.h"
 #include "db/db_connection.h"
 #include "db/seed_loader.h"
 #include "db/sqlite_catalog_mark.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +70,7 @@ private slots:
     void fileNameThatIsNoUtf8IsRefused();
     void unknownDriverOpensNothing();
     void fileNameInUtf8InAFileOfAnotherCodePage();
+    void watchingTheFileKeepsTheWindowsLock();
 };
 
 void TestCatalogueFile::newFileIsMarkedAndOpenedWithoutQtSql() {
@@ -246,6 +249,35 @@ void TestCatalogueFile::fileNameInUtf8InAFileOfAnotherCodePage() {
     DbConnection db;
     openCatalog(db);
     QVERIFY(QFile::exists(folder.file(QStringLiteral("data/Справ.db"))));
+}
+
+// The watcher reads the file's change counter every second while the window may be inside its
+// import's transaction. Closing a descriptor of the file would drop every POSIX lock the process
+// holds on it: another program (here Python's sqlite3) could then write at the same time.
+void TestCatalogueFile::watchingTheFileKeepsTheWindowsLock() {
+    TempProgramFolder folder;
+    DbConnection db;
+    openCatalog(db);
+    runSchemaScript(db, SqlDialect(DbBackend::Sqlite));
+    CatalogueWatcher watcher(&db);
+    DbTransaction importing(db);
+    db.execSql("INSERT INTO Standards(Code,Title,IsDimensional) VALUES('1-1','x',1)");
+    watcher.pollSqlite();
+    watcher.takeSqliteChangesAsSeen();
+    QProcess other;
+    other.start("/usr/bin/python3",
+                {"-c",
+                 "import sqlite3, sys\n"
+                 "c = sqlite3.connect(sys.argv[1], timeout=0, isolation_level=None)\n"
+                 "try:\n"
+                 "    c.execute('BEGIN IMMEDIATE')\n"
+                 "    print('wrote')\n"
+                 "except sqlite3.OperationalError as e:\n"
+                 "    print(e)\n",
+                 db.sqliteFile()});
+    QVERIFY(other.waitForFinished(30000));
+    QCOMPARE(QString::fromUtf8(other.readAllStandardOutput()).trimmed(),
+             QStringLiteral("database is locked"));
 }
 
 QTEST_MAIN(TestCatalogueFile)

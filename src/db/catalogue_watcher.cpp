@@ -53,10 +53,14 @@ std::optional<qint64> CatalogueWatcher::sqliteChangeCounter() {
     // The file change counter of the SQLite header (4 bytes, big-endian, at offset 24), which
     // every commit in the catalogue's rollback-journal mode raises. Read from the file itself it
     // never waits for a lock, so another program's long import cannot hold up the window.
-    QFile file(m_connection->sqliteFile());
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(24))
+    if (!m_sqliteFile.isOpen()) {
+        m_sqliteFile.setFileName(m_connection->sqliteFile());
+        if (!m_sqliteFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return std::nullopt;
+    }
+    if (!m_sqliteFile.seek(24))
         return std::nullopt;
-    const QByteArray bytes = file.read(4);
+    const QByteArray bytes = m_sqliteFile.read(4);
     if (bytes.size() != 4)
         return std::nullopt;
     return qFromBigEndian<quint32>(bytes.constData());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QObject>
 #include <QTimer>
 #include <optional>
@@ -36,6 +37,10 @@ private:
 
     DbConnection* m_connection;
     std::optional<qint64> m_changeCounter; // SQLite: the file change counter as last read
+    // SQLite: the catalogue file, opened once and kept open. Closing a descriptor of the file
+    // would drop every POSIX lock this process holds on it, the connection's too: another
+    // program could then write while the window's import holds its transaction.
+    QFile m_sqliteFile;
     QTimer m_timer;
     quint64 m_session = 0;
 };
