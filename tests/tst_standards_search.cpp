@@ -52,10 +52,13 @@ void TestStandardsSearch::searchText_data() {
                                      << "%[PpРр]%";
     QTest::newRow("P inside a set joins it") << "[PQ]1"
                                              << "[PQ]1"
-                                             << "%[PРрQ]1%";
+                                             << "%[PQРр]1%";
     QTest::newRow("] first in a set") << "[]P]"
                                       << "[]P]"
                                       << "%[]PРр]%";
+    QTest::newRow("P starting a range") << "[P-T]"
+                                        << "[P-T]"
+                                        << "%[P-TРр]%";
     QTest::newRow("wildcards keep their meaning") << "1_%"
                                                   << "1_%"
                                                   << "%1_%%";
@@ -84,6 +87,13 @@ void TestStandardsSearch::patternMatches_data() {
                                       << "Т 52901-2007" << false;
     QTest::newRow("word and code") << "ГОСТ 7376"
                                    << "7376-89" << true;
+    // A range from P keeps its other letters, and the Cyrillic Р joins it.
+    QTest::newRow("range from P, a letter in it") << "[P-T] 1"
+                                                  << "S 1-2000" << true;
+    QTest::newRow("range from P, Cyrillic Р") << "[P-T] 1"
+                                              << "Р 1-2000" << true;
+    QTest::newRow("range to P, Cyrillic Р") << "[A-P] 1"
+                                            << "Р 1-2000" << true;
 }
 
 void TestStandardsSearch::patternMatches() {

@@ -15,20 +15,25 @@ qsizetype designationWordLength(const QString& text) {
     return 0;
 }
 
-// A Latin P or p outside a [set] becomes [PpРр]; inside one, the Cyrillic letters join the set.
-// Everything else keeps its LIKE meaning.
+// A Latin P or p outside a [set] becomes [PpРр]; inside one, the Cyrillic letters join the set
+// just before it closes (written after the P they would break a range such as P-T). Everything
+// else keeps its LIKE meaning.
 QString widenLatinP(const QString& text) {
     QString out;
     out.reserve(text.size() + 8);
     bool inSet = false;
+    bool setHasP = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == u'P' || c == u'p') {
-            out += inSet ? QString(c) + kCyrillicEr : QStringLiteral("[Pp") + kCyrillicEr + u']';
+            if (inSet)
+                setHasP = true;
+            out += inSet ? QString(c) : QStringLiteral("[Pp") + kCyrillicEr + u']';
             continue;
         }
         if (!inSet && c == u'[') {
             inSet = true;
+            setHasP = false;
             out += c;
             // "]" right after "[" or "[^" is a member, not the end of the set.
             if (i + 1 < text.size() && text[i + 1] == u'^')
@@ -37,8 +42,11 @@ QString widenLatinP(const QString& text) {
                 out += text[++i];
             continue;
         }
-        if (inSet && c == u']')
+        if (inSet && c == u']') {
             inSet = false;
+            if (setHasP)
+                out += kCyrillicEr;
+        }
         out += c;
     }
     return out;
