@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 // Copies the test tool into a folder with a blank in its name, as installed tools often are.
@@ -60,6 +61,7 @@ private slots:
     void settingsAndDefaults();
     void toolReceivesTheBox();
     void visibility();
+    void relativePathStartsTheToolShown();
     void failedWriteStartsNoTool_data();
     void failedWriteStartsNoTool();
 };
@@ -195,6 +197,23 @@ void TestIntegrations::visibility() {
 
     BrowserFixture picker({"--select-box-json=x.json"}, kToolSeed);
     QVERIFY(picker.form->FIntegrationButtons.isEmpty());
+}
+
+// A Path relative to the folder the program was started in shows the button when the file is
+// there; the click starts that same file, although the tool runs in its own folder.
+void TestIntegrations::relativePathStartsTheToolShown() {
+    BrowserFixture f({}, kToolSeed);
+    const QString tool = installFakeTool(f.folder);
+    f.folder.write("integrations.ini", "[Tiverno]\nPath=Tools/My Tools/fake tool\n");
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(f.folder.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    f.form.reset();
+    f.form = std::make_unique<TStandardsMainForm>(nullptr, QStringList{});
+    QVERIFY(!f.form->FIntegrationButtons[0]->isHidden());
+    QTest::mouseClick(f.form->FIntegrationButtons[0], Qt::LeftButton);
+    const QJsonObject call = waitForToolCall(tool);
+    QVERIFY2(!call.isEmpty(), "the tool was not started");
 }
 
 void TestIntegrations::failedWriteStartsNoTool_data() {

@@ -86,6 +86,9 @@ void TStandardsMainForm::IntegrationClick(QObject* sender) {
                             box.number};
     const QString parameters = buildToolParameters(tool.Arguments, values);
     // The tool receives exactly the arguments a Windows tool would get from this command line.
-    Dialogs::startDetached(tool.Executable, splitWindowsCommandLine(parameters),
-                           QFileInfo(tool.Executable).absolutePath());
+    // A relative Path names the file its button was shown for (taken from the current folder):
+    // started by that name from its own folder, it would name another file, or none.
+    const QFileInfo program(tool.Executable);
+    Dialogs::startDetached(program.absoluteFilePath(), splitWindowsCommandLine(parameters),
+                           program.absolutePath());
 }
