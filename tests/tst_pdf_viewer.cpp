@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 
 namespace {
 // A real PDF of `pages` A4 pages, each with its number in large print.
@@ -116,6 +117,15 @@ void TestPdfViewer::zoomSteps() {
     QCOMPARE(steppedZoom(1.0, 2), 1.5625);
     QCOMPARE(steppedZoom(7.0, 1), 8.0);
     QCOMPARE(steppedZoom(0.11, -1), 0.1);
+    // The view draws a page as one image at the zoom: an A4 page may go to 800 % at 96 dpi
+    // (57 megapixels), an A0 drawing only to about 210 %, and no page below 10 %.
+    const double ppp = 96.0 / 72;
+    QCOMPARE(largestZoom(QSizeF(595, 842), ppp), 8.0);
+    const double a0 = largestZoom(QSizeF(2384, 3370), ppp);
+    QVERIFY2(a0 > 2.0 && a0 < 2.2, qPrintable(QString::number(a0)));
+    QVERIFY(2384 * 3370 * std::pow(ppp * a0, 2) <= 64e6 * 1.0001);
+    QCOMPARE(steppedZoom(2.0, 1, a0), a0);
+    QCOMPARE(largestZoom(QSizeF(100000, 100000), ppp), 0.1);
 }
 
 void TestPdfViewer::texts() {

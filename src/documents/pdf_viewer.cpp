@@ -115,7 +115,7 @@ void PdfViewer::setZoomMode(PdfZoomMode mode) {
 
 void PdfViewer::zoomBy(int steps) {
     const int page = currentPage();
-    const double zoom = steppedZoom(m_view->zoomFactor(), steps);
+    const double zoom = steppedZoom(m_view->zoomFactor(), steps, largestZoomOfDocument());
     setZoomMode(PdfZoomMode::Custom);
     m_view->setZoomFactor(zoom);
     goToPage(page);
@@ -148,7 +148,15 @@ void PdfViewer::refit() {
     // One pixel to spare, so rounding never makes the page wider than its room.
     const QSize room(m_view->viewport()->width() - margins.left() - margins.right() - 1,
                      m_view->viewport()->height() - margins.top() - margins.bottom() - 1);
-    m_view->setZoomFactor(fitZoom(page, room, pixelsPerPoint(), m_mode));
+    m_view->setZoomFactor(
+        std::min(fitZoom(page, room, pixelsPerPoint(), m_mode), largestZoomOfDocument()));
+}
+
+double PdfViewer::largestZoomOfDocument() const {
+    double zoom = 8.0;
+    for (int p = 0; p < m_document->pageCount(); ++p)
+        zoom = std::min(zoom, largestZoom(m_document->pagePointSize(p), pixelsPerPoint()));
+    return zoom;
 }
 
 void PdfViewer::showZoom() {

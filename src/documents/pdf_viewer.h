@@ -34,6 +34,8 @@ protected:
 
 private:
     void refit();
+    // The largest zoom at which every page stays within the image budget (largestZoom).
+    double largestZoomOfDocument() const;
     void showZoom();
     void showPage();
 

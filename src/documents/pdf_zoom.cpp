@@ -10,6 +10,8 @@ constexpr double kMinZoom = 0.1;
 constexpr double kMinFitZoom = 0.02;
 constexpr double kMaxZoom = 8.0;
 constexpr double kZoomStep = 1.25;
+// 64 megapixels: a 256 MB image, an A4 page at 800 % on a 96 dpi screen.
+constexpr double kMaxPagePixels = 64e6;
 } // namespace
 
 double fitZoom(const QSizeF& pagePoints, const QSize& room, double pixelsPerPoint,
@@ -25,8 +27,17 @@ double fitZoom(const QSizeF& pagePoints, const QSize& room, double pixelsPerPoin
     return std::clamp(zoom, kMinFitZoom, kMaxZoom);
 }
 
-double steppedZoom(double zoom, int steps) {
-    return std::clamp(zoom * std::pow(kZoomStep, steps), kMinZoom, kMaxZoom);
+double steppedZoom(double zoom, int steps, double maxZoom) {
+    const double top = std::clamp(maxZoom, kMinZoom, kMaxZoom);
+    return std::clamp(zoom * std::pow(kZoomStep, steps), kMinZoom, top);
+}
+
+double largestZoom(const QSizeF& pagePoints, double pixelsPerPoint) {
+    const double pixels =
+        pagePoints.width() * pagePoints.height() * pixelsPerPoint * pixelsPerPoint;
+    if (!(pixels > 0))
+        return kMaxZoom;
+    return std::clamp(std::sqrt(kMaxPagePixels / pixels), kMinZoom, kMaxZoom);
 }
 
 QString pageCounterText(int page, int pageCount) {

@@ -16,8 +16,13 @@ enum class PdfZoomMode {
 double fitZoom(const QSizeF& pagePoints, const QSize& room, double pixelsPerPoint,
                PdfZoomMode mode);
 
-// `steps` zoom steps of 25 % from `zoom` (negative: smaller), kept between 10 % and 800 %.
-double steppedZoom(double zoom, int steps);
+// `steps` zoom steps of 25 % from `zoom` (negative: smaller), kept between 10 % and `maxZoom`.
+double steppedZoom(double zoom, int steps, double maxZoom = 8.0);
+
+// The largest zoom, up to 800 %, at which a page of `pagePoints` stays within the view's image
+// budget: the view draws each visible page as one image at the zoom and keeps recent ones, so an
+// A0 drawing at 800 % alone would take gigabytes. At least 10 %.
+double largestZoom(const QSizeF& pagePoints, double pixelsPerPoint);
 
 // "стр. 3 из 36" for the zero-based page 2 of 36.
 QString pageCounterText(int page, int pageCount);
