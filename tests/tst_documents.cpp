@@ -127,6 +127,16 @@ void TestDocuments::damagedFileGivesLogLineAndSecondHint() {
     // Clicking the hint opens the file in the desktop's program.
     QTest::mouseClick(m_f->form->FDocumentHint, Qt::LeftButton);
     QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(m_f->folder.file("data/pdfs/doc.pdf"))});
+    // A file that is no PDF at all (a launcher another desktop's path could name) is not handed
+    // to the desktop's programs.
+    m_f->folder.write("data/pdfs/doc.pdf", "[Desktop Entry]\nExec=sh\n");
+    m_f->clickRow(m_f->rowOf("PDF ГОСТ 9142-2014"));
+    m_f->messages.clear();
+    QTest::mouseClick(m_f->form->FDocumentHint, Qt::LeftButton);
+    QCOMPARE(m_opened.size(), 1);
+    QCOMPARE(m_f->messages.size(), 1);
+    QVERIFY2(m_f->messages[0].contains(QStringLiteral("не является документом PDF")),
+             qPrintable(m_f->messages[0]));
 }
 
 void TestDocuments::missingOrNoPdfGivesFirstHint() {

@@ -120,7 +120,17 @@ void TStandardsMainForm::DocumentHintClick() {
         return;
     }
     const QString file = resolveStoredPdfPath(FCurrentPdfPath);
-    if (QFileInfo(file).isFile() && !Dialogs::openUrl(QUrl::fromLocalFile(file)))
+    if (!QFileInfo(file).isFile())
+        return;
+    // The stored path is shared data on a server catalogue: only a PDF is handed to the
+    // desktop's programs, never a program or a launcher another desktop named there.
+    if (!hasPdfSignature(file)) {
+        Dialogs::showError(this, QStringLiteral("Файл «%1» не является документом PDF: в его "
+                                                "начале нет признака %PDF-.")
+                                     .arg(QDir::toNativeSeparators(file)));
+        return;
+    }
+    if (!Dialogs::openUrl(QUrl::fromLocalFile(file)))
         Dialogs::showUnopened(this,
                               QStringLiteral("Не удалось открыть документ в программе "
                                              "просмотра PDF:"),
