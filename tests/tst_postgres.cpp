@@ -426,6 +426,36 @@ void TestPostgres::textWithACharacterZeroIsRefusedNotCut() {
     }
     QCOMPARE(db.execSqlScalar(QStringLiteral("SELECT ?::text"), {QStringLiteral("1 2")}).toString(),
              QStringLiteral("1 2"));
+
+    // In an import (its rows sent in a pipeline) the refusal ends the import whole, and the
+    // connection leaves the pipeline: the next import and reads run at once.
+    const int standard =
+        db.execSqlScalar(QStringLiteral("SELECT Id FROM Standards WHERE Code = '2222-2001'"))
+            .toInt();
+    const auto sheetOf = [](const QStringList& numbers) {
+        Worksheet sheet;
+        const QStringList header{"Номер", "Длина", "Ширина", "Высота"};
+        for (int c = 0; c < header.size(); ++c)
+            sheet.setCell(1, c + 1, CellValue::fromText(header[c]));
+        for (int r = 0; r < numbers.size(); ++r) {
+            sheet.setCell(r + 2, 1, CellValue::fromText(numbers[r]));
+            for (int c = 2; c <= 4; ++c)
+                sheet.setCell(r + 2, c, CellValue::fromNumber(100 + r));
+        }
+        return sheet;
+    };
+    const SqlDialect dialect(DbBackend::Postgres);
+    try {
+        importBoxes(db, dialect, standard, sheetOf({"10", cut, "12"}));
+        QFAIL("the import went through");
+    } catch (const Exception& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("символ с кодом 0")), qPrintable(e.message()));
+    }
+    QCOMPARE(importBoxes(db, dialect, standard, sheetOf({"10", "11", "12"})).added, 3);
+    QCOMPARE(db.execSqlScalar(QStringLiteral("SELECT count(*) FROM Boxes WHERE StandardId = ?"),
+                              {standard})
+                 .toInt(),
+             5);
 }
 
 // A server that takes the connection but never answers (a machine that hangs) holds the start

@@ -529,7 +529,15 @@ private:
         while (next < rows.size() && failure.isEmpty()) {
             const std::size_t end = std::min(rows.size(), next + kPipelineBatch);
             for (; next < end; ++next) {
-                const Bound b = bind(sql, rows[next]);
+                // A value refused while binding (a text holding the character 0) ends the batch
+                // here, so the sync below still reads what was sent and the pipeline is left.
+                Bound b;
+                try {
+                    b = bind(sql, rows[next]);
+                } catch (const Exception& e) {
+                    failure = e.message();
+                    break;
+                }
                 if (PQsendQueryPrepared(m_conn, name.constData(), static_cast<int>(b.params.size()),
                                         b.texts.data(), b.lengths.data(), nullptr, 0) != 1) {
                     failure = libpqText(m_conn);
