@@ -265,6 +265,9 @@ void TestBoxImport::failuresLeaveTheCatalogueAsItWas_data() {
     QTest::newRow("text that is not a number")
         << SheetRows{header, grid("1", 1, 1, 1), {"2", "300 мм", 1.0, 1.0}} << "ConversionError"
         << "Значение «300 мм» в строке 3 не является числом";
+    QTest::newRow("text with a percent sign and a digit")
+        << SheetRows{header, {"1", "1%2", 1.0, 1.0}} << "ConversionError"
+        << "Значение «1%2» в строке 2 не является числом";
     QTest::newRow("two separators")
         << SheetRows{header, {"1", "1,200.5", 1.0, 1.0}} << "ConversionError"
         << "Значение «1,200.5» в строке 2 не является числом";

@@ -29,6 +29,7 @@ private slots:
     void searchOnEveryKeystroke();
     void viewModes();
     void boxSearchWithoutMatch();
+    void unreadableSizeHandsOnNoBox();
     void boxSortTitlesAndOrder();
     void sortOrderSurvivesAnotherStandard();
     void currentRowDrivesTheSelectedBox();
@@ -375,6 +376,27 @@ void TestCatalogueBrowser::boxSearchWithoutMatch() {
     QCOMPARE(f.form->FArea->text(), area);
     f.form->FBoxSearch->setText(QStringLiteral("   "));
     QCOMPARE(f.form->FGrid->model()->rowCount(), 5); // blanks only: every box
+}
+
+// A size stored as text another tool wrote (SQLite keeps it): moving onto that row is an error,
+// and the box before it is no longer handed on (picker, document, blank).
+void TestCatalogueBrowser::unreadableSizeHandsOnNoBox() {
+    if (testBackend() != DbBackend::Sqlite)
+        QSKIP("the server's typed columns hold no text in a size");
+    BrowserFixture f({"--select-box-json=out.json"});
+    f.form->FConnection->execSql("UPDATE Boxes SET LengthMm = '400 мм' WHERE BoxNumber = '10'");
+    f.clickRow(f.rowOf(QStringLiteral("▦ ГОСТ 1111-2000")));
+    QVERIFY(f.form->BSelectBox->isEnabled());
+    QVERIFY(f.form->SelectedJson() != QByteArray("{}"));
+    f.messages.clear();
+    const QStringList numbers = f.gridColumn("Номер");
+    f.form->FGrid->setCurrentIndex(
+        f.form->FGrid->model()->index(int(numbers.indexOf(QStringLiteral("10"))), 1));
+    QCOMPARE(f.messages.size(), 1);
+    QCOMPARE(f.form->SelectedJson(), QByteArray("{}"));
+    QVERIFY(!f.form->BSelectBox->isEnabled());
+    QCOMPARE(f.form->FBlank->text(), QStringLiteral("Выберите ящик"));
+    QVERIFY(!f.form->BlankSnapshot().box);
 }
 
 void TestCatalogueBrowser::boxSortTitlesAndOrder() {

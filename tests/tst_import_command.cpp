@@ -128,7 +128,7 @@ void TestImportCommand::failuresChangeNothing_data() {
         << "ГОСТ «7376-89» — не размерный стандарт: размеры ящиков импортируются только в "
            "размерный ГОСТ.";
     QTest::newRow("no standard given")
-        << QStringList{book("good.xlsx")} << "Укажите код размерного ГОСТ: --standard=<код>.";
+        << QStringList{book("good.xlsx")} << "Укажите код размерного ГОСТа: --standard=<код>.";
     QTest::newRow("no workbook given") << QStringList{"--import-boxes", "--standard=16535-95"}
                                        << "Укажите книгу Excel: --import-boxes=<файл>.";
     QTest::newRow("not a workbook")

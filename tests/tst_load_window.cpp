@@ -283,7 +283,7 @@ void TestLoadWindow::damagedFactorsFileIsSetAside() {
     f.form.reset();
     f.form = std::make_unique<TStandardsMainForm>(nullptr, QStringList{});
     QCOMPARE(f.messages.size(), 1);
-    QVERIFY2(f.messages[0].contains(QStringLiteral("Файл сохранён как «")) &&
+    QVERIFY2(f.messages[0].contains(QStringLiteral("Повреждённый файл переименован в «")) &&
                  f.messages[0].contains(QStringLiteral("Используются значения по умолчанию.")),
              qPrintable(f.messages[0]));
     QVERIFY(!QFile::exists(f.folder.file(QStringLiteral("data/strength-factors.json"))));

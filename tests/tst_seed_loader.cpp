@@ -263,7 +263,7 @@ void TestSeedLoader::seedFileAboveTheLimitIsRefusedUnread() {
         QVERIFY(file.resize(kSeedFileMaxBytes + 1)); // sparse: no memory and no disk to speak of
         file.close();
         QCOMPARE(failureOf([&] { ensure(); }),
-                 QStringLiteral("FileError: Файл %1 слишком велик: 65 МБ при пределе 64 МБ")
+                 QStringLiteral("FileError: Файл %1 слишком велик: 65 МиБ при пределе 64 МиБ")
                      .arg(QDir::toNativeSeparators(m_folder->file(name))));
         QCOMPARE(count("Standards"), 0);
     }

@@ -59,6 +59,9 @@ void TestStandardsSearch::searchText_data() {
     QTest::newRow("P starting a range") << "[P-T]"
                                         << "[P-T]"
                                         << "%[P-TРр]%";
+    QTest::newRow("P and a closing hyphen") << "[P-]"
+                                            << "[P-]"
+                                            << "%[PРр-]%";
     QTest::newRow("wildcards keep their meaning") << "1_%"
                                                   << "1_%"
                                                   << "%1_%%";

@@ -60,7 +60,7 @@ int runImportCommand(int argc, char** argv) {
         if (command.file.isEmpty())
             throw Exception(QStringLiteral("Укажите книгу Excel: --import-boxes=<файл>"));
         if (trimControl(command.standardCode).isEmpty())
-            throw Exception(QStringLiteral("Укажите код размерного ГОСТ: --standard=<код>"));
+            throw Exception(QStringLiteral("Укажите код размерного ГОСТа: --standard=<код>"));
         DbConnection connection;
         connectCatalog(connection, loadSettings());
         const SqlDialect dialect(connection.backend());

@@ -46,7 +46,7 @@ QString boardProfileProblem(const BoardProfile& p) {
         {u"прибавка к 2-й панели (ширина)", p.panelAllowanceMm[1], 0, kMaxAllowance, true},
         {u"прибавка к 3-й панели (длина)", p.panelAllowanceMm[2], 0, kMaxAllowance, true},
         {u"прибавка к 4-й панели (ширина)", p.panelAllowanceMm[3], 0, kMaxAllowance, true},
-        {u"прибавка к высоте на торец", p.endAllowanceMm, 0, kMaxAllowance, true},
+        {u"прибавка к высоте на дно или крышку", p.endAllowanceMm, 0, kMaxAllowance, true},
         {u"прибавка к клапану", p.flapAllowanceMm, 0, kMaxAllowance, true},
         {u"ширина клеевого клапана", p.glueFlapMm, 0, kMaxGlueFlap, false},
         {u"ширина паза", p.slotMm, 0, kMaxSlot, false},

@@ -264,7 +264,8 @@ public:
 private:
     QString serverText() const {
         const QString host = m_params.host.isEmpty() ? QStringLiteral("localhost") : m_params.host;
-        return QStringLiteral("%1:%2/%3").arg(host).arg(m_params.port).arg(m_params.database);
+        return QStringLiteral("%1:%2/%3")
+            .arg(host, QString::number(m_params.port), m_params.database);
     }
 
     static QString libpqText(const PGconn* conn) {

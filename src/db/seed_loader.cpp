@@ -21,10 +21,10 @@ QByteArray readFile(const QString& path, const QString& shownName) {
         throw FileError::unreadable(shownName, file.errorString());
     // The size is checked on the open file, before anything of it is read.
     if (file.size() > kSeedFileMaxBytes)
-        throw FileError(QStringLiteral("Файл %1 слишком велик: %2 МБ при пределе %3 МБ")
-                            .arg(QDir::toNativeSeparators(path))
-                            .arg((file.size() + 1024 * 1024 - 1) / (1024 * 1024))
-                            .arg(kSeedFileMaxBytes / (1024 * 1024)));
+        throw FileError(QStringLiteral("Файл %1 слишком велик: %2 МиБ при пределе %3 МиБ")
+                            .arg(QDir::toNativeSeparators(path),
+                                 QString::number((file.size() + 1024 * 1024 - 1) / (1024 * 1024)),
+                                 QString::number(kSeedFileMaxBytes / (1024 * 1024))));
     return file.readAll();
 }
 

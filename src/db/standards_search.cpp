@@ -44,8 +44,9 @@ QString widenLatinP(const QString& text) {
         }
         if (inSet && c == u']') {
             inSet = false;
+            // Before a closing hyphen, which is a member: after it, "-Р" would read as a range.
             if (setHasP)
-                out += kCyrillicEr;
+                out.insert(out.endsWith(u'-') ? out.size() - 1 : out.size(), kCyrillicEr);
         }
         out += c;
     }

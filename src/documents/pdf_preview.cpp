@@ -20,9 +20,9 @@ QString loadErrorText(QPdfDocument::Error e) {
     case QPdfDocument::Error::FileNotFound:
         return QStringLiteral("Файл не найден");
     case QPdfDocument::Error::InvalidFileFormat:
-        return QStringLiteral("Файл не является документом PDF или поврежден");
+        return QStringLiteral("Файл не является документом PDF или повреждён");
     case QPdfDocument::Error::IncorrectPassword:
-        return QStringLiteral("Документ защищен паролем");
+        return QStringLiteral("Документ защищён паролем");
     case QPdfDocument::Error::UnsupportedSecurityScheme:
         return QStringLiteral("Неподдерживаемая схема защиты документа");
     case QPdfDocument::Error::DataNotYetAvailable:

@@ -155,7 +155,9 @@ void PdfViewer::refit() {
 double PdfViewer::largestZoomOfDocument() const {
     double zoom = 8.0;
     for (int p = 0; p < m_document->pageCount(); ++p)
-        zoom = std::min(zoom, largestZoom(m_document->pagePointSize(p), pixelsPerPoint()));
+        // The view draws at the screen's device pixels (twice as many at 200 % scaling).
+        zoom = std::min(zoom, largestZoom(m_document->pagePointSize(p),
+                                          pixelsPerPoint() * m_view->devicePixelRatioF()));
     return zoom;
 }
 

@@ -148,8 +148,8 @@ double cellSize(const CellValue& cell, int row, int column) {
         return 0;
     double value = 0;
     if (!parseSizeText(cell.text, value) || !std::isfinite(value))
-        throw ConversionError(
-            QStringLiteral("Значение «%1» в строке %2 не является числом").arg(cell.text).arg(row));
+        throw ConversionError(QStringLiteral("Значение «%1» в строке %2 не является числом")
+                                  .arg(cell.text, QString::number(row)));
     return value;
 }
 

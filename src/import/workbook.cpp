@@ -71,6 +71,11 @@ void Worksheet::setCell(int row, int column, CellValue value) {
     if (qint64(m_cells.size()) >= m_maxCells)
         throw CellLimitReached{};
     touch(row, column);
+    // Grown by doubling, but never past the limit: the last doubling would otherwise reserve
+    // nearly twice the memory the limit allows.
+    if (m_cells.size() == m_cells.capacity())
+        m_cells.reserve(static_cast<size_t>(
+            std::min<qint64>(std::max<qint64>(16, qint64(m_cells.capacity()) * 2), m_maxCells)));
     const quint64 k = key(row, column);
     if (!m_cells.empty() && m_cells.back().key >= k)
         m_unsorted = true;

@@ -279,7 +279,7 @@ QString Cursor::chars(size_t count, bool wide) {
         const size_t width = wide ? 2 : 1;
         const size_t n = std::min(count - done, (current.size - m_at) / width);
         if (n == 0)
-            m_reader.damaged(QStringLiteral("знак строки разорван между записями"));
+            m_reader.damaged(QStringLiteral("символ строки разорван между записями"));
         const unsigned char* p = current.data + m_at;
         for (size_t i = 0; i < n; ++i)
             out[done + i] = QChar(wide ? le16(p + 2 * i) : p[i]);

@@ -62,8 +62,7 @@ void saveBoardGrades(DbConnection& c, const std::vector<BoardGrade>& grades) {
         for (const auto& figure : {g.ectKnPerM, g.burstMpa})
             if (figure && !(std::isfinite(*figure) && *figure >= 0 && *figure <= kMaxGradeFigure))
                 throw Exception(QStringLiteral("Показатели марки %1 — числа от 0 до %2")
-                                    .arg(name)
-                                    .arg(kMaxGradeFigure));
+                                    .arg(name, QString::number(kMaxGradeFigure)));
     }
     DbTransaction transaction(c);
     for (const BoardGrade& g : grades) {

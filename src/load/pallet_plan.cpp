@@ -46,7 +46,7 @@ std::optional<PalletRequestFault> palletRequestFault(const PalletRequest& r) {
                                     "ящика не подходят друг к другу"));
     if ((r.maxHeightMm - r.palletHeightMm) / r.boxHeight > kMaxLayers)
         return fault(PalletFigure::LoadHeight,
-                     QStringLiteral("высота груза — больше 100 000 слоёв: размеры ящика или "
+                     QStringLiteral("в груз вошло бы больше 100 000 слоёв: размеры ящика или "
                                     "высота груза не подходят друг к другу"));
     if (r.boxMassKg && !(std::isfinite(*r.boxMassKg) && *r.boxMassKg >= 0))
         return fault(PalletFigure::BoxMass,

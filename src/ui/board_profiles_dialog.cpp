@@ -37,7 +37,7 @@ const char16_t* const kTitles[ColumnCount] = {u"Профиль",
                                               u"Панель 2 (B), мм",
                                               u"Панель 3 (L), мм",
                                               u"Панель 4 (B), мм",
-                                              u"Торец (×2), мм",
+                                              u"Дно/крышка (×2), мм",
                                               u"Клапан (B/2 +), мм",
                                               u"Клеевой клапан, мм",
                                               u"Паз, мм",
@@ -73,8 +73,9 @@ BoardProfilesDialog::BoardProfilesDialog(const std::vector<BoardProfile>& profil
     setWindowTitle(QStringLiteral("Профили картона"));
     auto* column = new QVBoxLayout(this);
     auto* note = new QLabel(
-        QStringLiteral("Прибавки в миллиметрах: к панелям от линии рилёвки до линии рилёвки, к "
-                       "высоте корпуса на каждый закрытый торец, к клапану сверх половины "
+        QStringLiteral("Прибавки в миллиметрах: к панелям от линии биговки до линии биговки, к "
+                       "высоте корпуса на каждую закрываемую сторону (дно и крышку), к клапану "
+                       "сверх половины "
                        "ширины B. Пустая ячейка — значение не задано."),
         this);
     note->setWordWrap(true);

@@ -51,9 +51,11 @@ void TStandardsMainForm::LoadBoxes(const QVariant& keepBoxId) {
     try {
         FBoxesQuery->open();
     } catch (...) {
+        FGridReadFailed = true;
         UpdateSelectedBox(); // an empty grid hands on no box, whatever was current before
         throw;
     }
+    FGridReadFailed = false;
     const int idColumn = FBoxesQuery->fieldIndex(QStringLiteral("Id"));
     if (keepBoxId.isValid() && idColumn >= 0) {
         for (int row = 0; row < FBoxesQuery->recordCount(); ++row)

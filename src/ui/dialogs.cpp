@@ -22,8 +22,9 @@ void message(QWidget* parent, QMessageBox::Icon icon, const QString& iconName, c
     QMessageBox box(icon, QStringLiteral("Veltara"), text, QMessageBox::Ok, parent);
     if (selectable)
         box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    if (!parent)
-        box.setWindowFlag(Qt::WindowStaysOnTopHint); // above the splash window at start-up
+    // Above the splash window at start-up, also when the window it belongs to is not shown yet.
+    if (!parent || !parent->window()->isVisible())
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
 }
 } // namespace

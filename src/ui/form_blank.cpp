@@ -67,10 +67,7 @@ void TStandardsMainForm::LoadBoardProfiles() {
     RefreshLoadViews();
 }
 
-void TStandardsMainForm::UpdateDieline() {
-    std::optional<SelectedBox> box;
-    if (FBoxesQuery && FBoxesQuery->hasCurrentRow())
-        box = CurrentBox();
+void TStandardsMainForm::UpdateDieline(const std::optional<SelectedBox>& box) {
     FDielinePanel->setBox(box);
     QMutexLocker lock(&FBlankSnapshotLock);
     FBlankSnapshot.box = box;

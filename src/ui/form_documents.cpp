@@ -124,7 +124,8 @@ void TStandardsMainForm::DocumentHintClick() {
         return;
     // The stored path is shared data on a server catalogue: only a PDF is handed to the
     // desktop's programs, never a program or a launcher another desktop named there.
-    if (!hasPdfSignature(file)) {
+    // The desktop picks the program by the name's ending, so the name must say PDF too.
+    if (!hasPdfSignature(file) || !file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
         Dialogs::showError(this, QStringLiteral("Файл «%1» не является документом PDF: в его "
                                                 "начале нет признака %PDF-.")
                                      .arg(QDir::toNativeSeparators(file)));

@@ -4,6 +4,7 @@
 #include "db/sql_dialect.h"
 #include "ui/main_form.h"
 
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
@@ -28,9 +29,14 @@ void TStandardsMainForm::WatchCatalogue() {
     connect(FCatalogueWatcher.get(), &CatalogueWatcher::reconnected, this, [this] {
         handle([this] {
             CatalogueChanged(QStringLiteral("boxes"), FCurrentStandardId);
-            // A grid that could not be read while the server was away is read now.
-            if (FCurrentIsDimensional && !FShowPdf && FBoxesQuery && !FBoxesQuery->active())
+            // A grid that could not be read while the server was away is read now, once: when
+            // this read fails too (a server that takes sessions but not reads), the next try is
+            // the user's, so failures do not follow one another by themselves.
+            if (FGridReadFailed && FCurrentIsDimensional && !FShowPdf && FBoxesQuery &&
+                !FBoxesQuery->active()) {
+                const auto once = qScopeGuard([this] { FGridReadFailed = false; });
                 LoadBoxes();
+            }
         });
     });
 }

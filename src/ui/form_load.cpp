@@ -38,12 +38,11 @@ void TStandardsMainForm::LoadCatalogForLoad() {
         factors = std::make_shared<const StrengthFactors>(loadStrengthFactors(factorsPath));
     } catch (const JsonTypeError& e) {
         const QString aside = setAsideStrengthFactors(factorsPath);
-        useDefaults(
-            e.message() + u'\n' +
-            (aside.isEmpty()
-                 ? QStringLiteral("Сохранение коэффициентов заменит файл «%1».")
-                       .arg(QDir::toNativeSeparators(factorsPath))
-                 : QStringLiteral("Файл сохранён как «%1».").arg(QDir::toNativeSeparators(aside))));
+        useDefaults(e.message() + u'\n' +
+                    (aside.isEmpty() ? QStringLiteral("Сохранение коэффициентов заменит файл «%1».")
+                                           .arg(QDir::toNativeSeparators(factorsPath))
+                                     : QStringLiteral("Повреждённый файл переименован в «%1».")
+                                           .arg(QDir::toNativeSeparators(aside))));
     } catch (const Exception& e) {
         useDefaults(e.message());
     }
@@ -74,18 +73,17 @@ void TStandardsMainForm::RefreshLoadBoxes() {
         FFitDialog->setBoxes(boxes);
 }
 
-void TStandardsMainForm::UpdateLoadSelection() {
+void TStandardsMainForm::UpdateLoadSelection(const std::optional<SelectedBox>& box) {
     std::optional<CatalogBox> selected;
-    if (FBoxesQuery && FBoxesQuery->hasCurrentRow()) {
-        const SelectedBox box = CurrentBox();
+    if (box && FBoxesQuery && FBoxesQuery->hasCurrentRow()) {
         CatalogBox c;
         c.boxId = FBoxesQuery->fieldByName(QStringLiteral("Id")).asInteger();
         c.standardId = FCurrentStandardId;
-        c.gost = box.designation;
-        c.number = box.number;
-        c.length = box.length;
-        c.width = box.width;
-        c.height = box.height;
+        c.gost = box->designation;
+        c.number = box->number;
+        c.length = box->length;
+        c.width = box->width;
+        c.height = box->height;
         c.boardGrade = trimControl(FBoxesQuery->fieldByName(QStringLiteral("Картон")).asString());
         selected = c;
     }

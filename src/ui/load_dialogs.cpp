@@ -179,7 +179,8 @@ StrengthFactors StrengthFactorsDialog::factors() const {
         if (!bands) {
             if (kind.isEmpty() && cellText(FFactorsTable, row, 1).isEmpty() && !factor)
                 continue; // an added row left empty
-            throw Exception(QStringLiteral("Строка %1: вид «%2» не знаком").arg(row + 1).arg(kind));
+            throw Exception(QStringLiteral("Строка %1: вид «%2» неизвестен")
+                                .arg(QString::number(row + 1), kind));
         }
         const std::optional<double> from = cellFigure(FFactorsTable, row, 1);
         const std::optional<double> to = cellFigure(FFactorsTable, row, 2);

@@ -144,6 +144,7 @@ public:
     QTableView* FGrid = nullptr;
     QLineEdit* FBoxSearch = nullptr;
     QLabel* FGridNote = nullptr;
+    bool FGridReadFailed = false; // the last read of the grid failed: a new session reads it again
 
     // ---- selected_box.cpp: the current box, its blank and the selected-box document ----
     void UpdateSelectedBox();
@@ -213,7 +214,7 @@ public:
     // ---- form_blank.cpp: the "Развёртка" view, board profiles, dieline exports ----
     void BuildBlankView();
     void LoadBoardProfiles();
-    void UpdateDieline();
+    void UpdateDieline(const std::optional<SelectedBox>& box);
     void ShowDielinePanel(bool visible);
     void EditBoardProfiles();
     void ExportDieline(const QString& format); // "svg", "pdf", "dxf" or "cf2"
@@ -231,7 +232,7 @@ public:
     // ---- form_load.cpp: what the box must carry (fit search, stack strength, pallet) ----
     void LoadCatalogForLoad();
     void RefreshLoadBoxes();
-    void UpdateLoadSelection();
+    void UpdateLoadSelection(const std::optional<SelectedBox>& box);
     void RefreshLoadViews();
     void ShowFitDialog();
     void ShowStrengthPanel();

@@ -26,18 +26,30 @@ void TStandardsMainForm::UpdateSelectedBox() {
         FGrid->currentIndex().row() != FBoxesQuery->currentRow())
         FGrid->setCurrentIndex(FBoxesSource->index(FBoxesQuery->currentRow(), 1));
 
-    if (!FBoxesQuery || !FBoxesQuery->hasCurrentRow()) {
+    const auto noBox = [this] {
         setSelectedJson(kEmptySelectedJson);
         FBlank->setText(QStringLiteral("Выберите ящик"));
         FBlank->adjustSize();
         UpdatePickerButton();
         UpdateCopyActions();
         UpdateIntegrationButtons();
-        UpdateDieline();
-        UpdateLoadSelection();
+        UpdateDieline(std::nullopt);
+        UpdateLoadSelection(std::nullopt);
+    };
+    if (!FBoxesQuery || !FBoxesQuery->hasCurrentRow()) {
+        noBox();
         return;
     }
-    const SelectedBox box = CurrentBox();
+    std::optional<SelectedBox> current;
+    try {
+        current = CurrentBox();
+    } catch (...) {
+        // A row whose sizes cannot be read (a text in a size column) hands on no box, not the
+        // box that was current before it.
+        noBox();
+        throw;
+    }
+    const SelectedBox& box = *current;
     FBlank->setText(blankLabelText(box));
     FBlank->adjustSize();
     FArea->setText(areaLabelText(box));
@@ -46,8 +58,8 @@ void TStandardsMainForm::UpdateSelectedBox() {
     UpdatePickerButton();
     UpdateCopyActions();
     UpdateIntegrationButtons();
-    UpdateDieline();
-    UpdateLoadSelection();
+    UpdateDieline(current);
+    UpdateLoadSelection(current);
 }
 
 QByteArray TStandardsMainForm::BuildSelectedBoxJson() const {
