@@ -94,6 +94,9 @@ void TestIniFile::settingsDefaultsAndOverrides() {
     QCOMPARE(backendOf(s), DbBackend::SqlServer);
     QCOMPARE(s.loginTimeoutSeconds, 5);
     QCOMPARE(s.catalogSearchHost, QStringLiteral("example.org"));
+    // A timeout of days is taken as an hour (its milliseconds must fit the socket options).
+    folder.write("settings.ini", "[Database]\nLoginTimeout=2147483\n");
+    QCOMPARE(loadSettings().loginTimeoutSeconds, 3600);
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

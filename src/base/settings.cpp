@@ -4,6 +4,7 @@
 #include "base/program_folder.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -27,6 +28,9 @@ const Key kStringKeys[] = {
     {"Catalog", "ProtectedViewerHost", "protect.gost.ru", &AppSettings::protectedViewerHost},
 };
 constexpr int kDefaultLoginTimeout = 5;
+// An hour is longer than anyone waits for a server; the bound keeps the milliseconds libpq and
+// the socket options are given within an int.
+constexpr int kMaxLoginTimeout = 3600;
 constexpr int kDefaultPostgresPort = 5432;
 
 int positiveNumber(const IniFile& ini, const char* key, int fallback, int most) {
@@ -43,7 +47,8 @@ AppSettings settingsFrom(const IniFile& ini) {
     for (const Key& k : kStringKeys)
         s.*k.field = ini.readString(QLatin1String(k.section), QLatin1String(k.key),
                                     QLatin1String(k.fallback));
-    s.loginTimeoutSeconds = positiveNumber(ini, "LoginTimeout", kDefaultLoginTimeout, INT_MAX);
+    s.loginTimeoutSeconds = std::min(
+        positiveNumber(ini, "LoginTimeout", kDefaultLoginTimeout, INT_MAX), kMaxLoginTimeout);
     s.postgresPort = positiveNumber(ini, "Port", kDefaultPostgresPort, 65535);
     if (ini.decodedByBytes()) {
         // The file is not UTF-8 as a whole; the file name may still be (a Cyrillic folder next to

@@ -76,7 +76,8 @@ BoardProfile profileOf(const ApiQuery& q, const LoadSnapshot& s) {
     const std::vector<BoardProfile> none;
     const auto profile = findBoardProfile(s.profiles ? *s.profiles : none, trimControl(name));
     if (!profile)
-        throw BadParameter{QStringLiteral("profile"), QStringLiteral("no such board profile")};
+        throw BadParameter{QStringLiteral("profile"),
+                           QStringLiteral("no such board profile: ") + trimControl(name)};
     if (!(profile->thicknessMm > 0))
         throw BadParameter{QStringLiteral("profile"),
                            QStringLiteral("the profile has no board thickness")};

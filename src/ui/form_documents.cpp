@@ -124,10 +124,16 @@ void TStandardsMainForm::DocumentHintClick() {
         return;
     // The stored path is shared data on a server catalogue: only a PDF is handed to the
     // desktop's programs, never a program or a launcher another desktop named there.
-    // The desktop picks the program by the name's ending, so the name must say PDF too.
-    if (!hasPdfSignature(file) || !file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+    if (!hasPdfSignature(file)) {
         Dialogs::showError(this, QStringLiteral("Файл «%1» не является документом PDF: в его "
                                                 "начале нет признака %PDF-.")
+                                     .arg(QDir::toNativeSeparators(file)));
+        return;
+    }
+    // The desktop picks the program by the name's ending, so the name must say PDF too.
+    if (!file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        Dialogs::showError(this, QStringLiteral("Файл «%1» не открыт: имя документа PDF должно "
+                                                "оканчиваться на .pdf.")
                                      .arg(QDir::toNativeSeparators(file)));
         return;
     }
