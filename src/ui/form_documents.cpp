@@ -13,6 +13,12 @@
 #include <QLabel>
 
 namespace {
+// Said of a file that does not begin as a PDF, whether chosen to attach or stored.
+QString notPdfMessage(const QString& file) {
+    return QStringLiteral("Файл «%1» не является документом PDF: в его начале нет признака %PDF-.")
+        .arg(QDir::toNativeSeparators(file));
+}
+
 QString noPdfHint() {
     return QStringLiteral("PDF для выбранного ГОСТа пока не прикреплен.\r\n"
                           "Используйте кнопку «Прикрепить PDF» или откройте официальный источник.");
@@ -125,9 +131,7 @@ void TStandardsMainForm::DocumentHintClick() {
     // The stored path is shared data on a server catalogue: only a PDF is handed to the
     // desktop's programs, never a program or a launcher another desktop named there.
     if (!hasPdfSignature(file)) {
-        Dialogs::showError(this, QStringLiteral("Файл «%1» не является документом PDF: в его "
-                                                "начале нет признака %PDF-.")
-                                     .arg(QDir::toNativeSeparators(file)));
+        Dialogs::showError(this, notPdfMessage(file));
         return;
     }
     // The desktop picks the program by the name's ending, so the name must say PDF too.
@@ -154,9 +158,7 @@ void TStandardsMainForm::AttachPdf() {
         return;
     // Checked before anything is copied: a file that is no PDF changes nothing.
     if (!hasPdfSignature(source)) {
-        Dialogs::showError(this, QStringLiteral("Файл «%1» не является документом PDF: в его "
-                                                "начале нет признака %PDF-.")
-                                     .arg(QDir::toNativeSeparators(source)));
+        Dialogs::showError(this, notPdfMessage(source));
         return;
     }
     if (!FConnection || !FDialect)
