@@ -35,7 +35,6 @@ DbBackend testBackend() {
     return testPostgresFolder().isEmpty() ? DbBackend::Sqlite : DbBackend::Postgres;
 }
 
-namespace {
 PostgresParams testServer(const QString& database) {
     PostgresParams p;
     p.host = testPostgresFolder();
@@ -45,7 +44,6 @@ PostgresParams testServer(const QString& database) {
     p.sslMode = QStringLiteral("disable");
     return p;
 }
-} // namespace
 
 void onTestServer(const QString& sql) {
     DbConnection db;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/db_backend.h"
+#include "db/db_connection.h"
 
 #include <QByteArray>
 #include <QString>
@@ -38,6 +39,9 @@ private:
 
 // Opens the folder's catalogue as the program does, with its settings.ini.
 void openCatalog(DbConnection& connection);
+
+// The connection parameters of a database on the test server (PostgreSQL only).
+PostgresParams testServer(const QString& database);
 
 // Runs a statement on the test server's maintenance database (PostgreSQL only).
 void onTestServer(const QString& sql);

@@ -61,6 +61,15 @@ private:
     ImportResult importResult(const QString& file) {
         return importBoxesFromFile(*m_db, m_dialect, 1, file);
     }
+    // The message of the import's failure; "no failure" when the import went through.
+    QString importFailure(const QString& file) {
+        try {
+            importFile(file);
+        } catch (const Exception& e) {
+            return e.message();
+        }
+        return QStringLiteral("no failure");
+    }
     QStringList boxes();
 
     std::unique_ptr<TempProgramFolder> m_folder;
@@ -459,15 +468,10 @@ void TestBoxImport::uncalculatedFormulaIsExplained() {
                                  "book.save(sys.argv[1])\n"),
                   {file});
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    try {
-        importFile(file);
-        QFAIL("no failure");
-    } catch (const Exception& e) {
-        QCOMPARE(e.message(),
-                 QStringLiteral("В ячейке C3 формула без вычисленного значения: откройте книгу в "
-                                "программе электронных таблиц (Excel, LibreOffice Calc), сохраните "
-                                "её и повторите импорт\nКнига «formulas.xlsx», лист «Размеры»"));
-    }
+    QCOMPARE(importFailure(file),
+             QStringLiteral("В ячейке C3 формула без вычисленного значения: откройте книгу в "
+                            "программе электронных таблиц (Excel, LibreOffice Calc), сохраните "
+                            "её и повторите импорт\nКнига «formulas.xlsx», лист «Размеры»"));
     QCOMPARE(boxes(), QStringList{});
 }
 
@@ -504,15 +508,10 @@ void TestBoxImport::errorValueIsNoBoxNumber() {
         const QString file = m_folder->file(QLatin1String(w.file));
         const QString error = runPython(w.script, {file});
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        try {
-            importFile(file);
-            QFAIL("no failure");
-        } catch (const Exception& e) {
-            QCOMPARE(e.message(),
-                     QStringLiteral("В ячейке A3 ошибка формулы «#N/A» вместо номера ящика\n"
-                                    "Книга «%1», лист «Размеры»")
-                         .arg(QLatin1String(w.file)));
-        }
+        QCOMPARE(importFailure(file),
+                 QStringLiteral("В ячейке A3 ошибка формулы «#N/A» вместо номера ящика\n"
+                                "Книга «%1», лист «Размеры»")
+                     .arg(QLatin1String(w.file)));
         QCOMPARE(boxes(), QStringList{});
     }
 }

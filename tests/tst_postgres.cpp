@@ -334,12 +334,9 @@ void TestPostgres::largeAnswerOverASlowLinkArrives() {
                {sourcePath(QStringLiteral("tests/postgres/slow_link.py")),
                 testPostgresFolder() + QStringLiteral("/.s.PGSQL.5432")});
     QVERIFY(link.waitForReadyRead(10000));
-    PostgresParams p;
+    PostgresParams p = testServer(QStringLiteral("postgres"));
     p.host = QStringLiteral("127.0.0.1");
     p.port = link.readLine().trimmed().toInt();
-    p.database = QStringLiteral("postgres");
-    p.user = QStringLiteral("veltara_test");
-    p.sslMode = QStringLiteral("disable");
     p.loginTimeoutSeconds = 1;
     {
         DbConnection db;
@@ -378,14 +375,9 @@ void TestPostgres::dumpRestoresIntoAFreshDatabase() {
     QVERIFY(restore.waitForFinished(120000));
     QVERIFY2(restore.exitCode() == 0, restore.readAllStandardError().constData());
 
-    PostgresParams p;
-    p.host = testPostgresFolder();
-    p.database = target;
-    p.user = QStringLiteral("veltara_test");
-    p.sslMode = QStringLiteral("disable");
     {
         DbConnection restored;
-        restored.openPostgres(p);
+        restored.openPostgres(testServer(target));
         const QString count = QStringLiteral(
             "SELECT (SELECT count(*) FROM Standards WHERE CodeKey IS NOT NULL) || '/' || "
             "(SELECT count(*) FROM Boxes WHERE BoxNumberFold IS NOT NULL)");

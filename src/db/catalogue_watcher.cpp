@@ -3,7 +3,6 @@
 #include "db/db_connection.h"
 #include "db/sql_dialect.h"
 
-#include <QFile>
 #include <QtEndian>
 
 namespace {
