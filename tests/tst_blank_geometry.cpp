@@ -280,7 +280,11 @@ void TestBlankGeometry::refusesNonsense_data() {
     QTest::newRow("wider than long")
         << BoxSizeMm{200, 300, 150} << b << "ширина ящика не должна превышать его длину";
     QTest::newRow("joint as wide as the last panel")
-        << BoxSizeMm{150, 25, 100} << b << "Клеевой клапан (30 мм) не меньше панели 4 (28 мм)";
+        << BoxSizeMm{150, 25, 100} << b
+        << "Клеевой клапан (30 мм) не меньше панели 4 без половины паза (25 мм)";
+    QTest::newRow("joint exactly as wide as the panel less half a slot")
+        << BoxSizeMm{150, 30, 100} << b
+        << "Клеевой клапан (30 мм) не меньше панели 4 без половины паза (30 мм)";
     BoardProfile noThickness = b;
     noThickness.thicknessMm = qQNaN();
     QTest::newRow("missing thickness")

@@ -12,7 +12,9 @@
 #include <QPdfView>
 #include <QPdfWriter>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 // A real PDF of `pages` pages, each with a line of text.
@@ -57,6 +59,8 @@ private slots:
     void onlyPdfFilesAreAttached_data();
     void onlyPdfFilesAreAttached();
     void unopenedAddressIsShown();
+    void launcherExitStatusIsHeard_data();
+    void launcherExitStatusIsHeard();
 
 private:
     std::unique_ptr<BrowserFixture> m_f;
@@ -363,6 +367,44 @@ void TestDocuments::unopenedAddressIsShown() {
     m_f->messages.clear();
     QTest::mouseClick(m_f->form->BSource, Qt::LeftButton);
     QVERIFY(m_f->messages.isEmpty()); // opened: nothing to say
+}
+
+void TestDocuments::launcherExitStatusIsHeard_data() {
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("opened") << 0 << false;
+    QTest::newRow("no program for the address") << 3 << true; // xdg-open's own status
+}
+
+void TestDocuments::launcherExitStatusIsHeard() {
+    // The desktop's own way, without the test seam: a stand-in xdg-open first on PATH answers
+    // with its exit status only after it was started.
+    QFETCH(int, exitCode);
+    QFETCH(bool, reported);
+    Dialogs::hooks().openUrl = nullptr;
+    const QString argument = m_f->folder.file("argument.txt");
+    m_f->folder.write("bin/xdg-open", QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n"
+                                                     "exit %2\n")
+                                          .arg(argument)
+                                          .arg(exitCode)
+                                          .toUtf8());
+    QVERIFY(QFile::setPermissions(m_f->folder.file("bin/xdg-open"),
+                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(m_f->folder.file("bin")) + ':' + path);
+    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+
+    m_f->clickRow(m_f->rowOf("PDF ГОСТ Р 52901-2007"));
+    QTest::mouseClick(m_f->form->BSource, Qt::LeftButton);
+    QTRY_VERIFY(m_f->form->findChildren<QProcess*>().isEmpty()); // the launcher has ended
+    QFile passed(argument);
+    QVERIFY(passed.open(QIODevice::ReadOnly));
+    QCOMPARE(passed.readAll(), QByteArray("https://www.gostinfo.ru/catalog/gostlist?searchString="
+                                          "%D0%93%D0%9E%D0%A1%D0%A2+%D0%A0+52901-2007"));
+    QCOMPARE(m_f->messages.size(), reported ? 1 : 0);
+    if (reported)
+        QVERIFY(m_f->messages[0].startsWith(
+            QStringLiteral("information: Не удалось открыть адрес в браузере:\n")));
 }
 
 QTEST_MAIN(TestDocuments)

@@ -283,6 +283,30 @@ void TestPostgres::hungServerHoldsTheWindowNoLongerThanTheLoginTimeout() {
     b.form->FSearch->clear();
     QCOMPARE(b.messages.size(), 1);
     QCOMPARE(b.form->FList->count(), 7);
+
+    // Inside a transaction (an import, an attached PDF) too: the work is given up and said lost,
+    // and the connection serves again afterwards.
+    DbConnection writer;
+    openCatalog(writer);
+    {
+        DbTransaction transaction(writer);
+        writer.execSql("UPDATE Standards SET Title = Title");
+        const QString own = writer.execSqlScalar("SELECT pg_backend_pid()").toString();
+        QCOMPARE(QProcess::execute("kill", {"-STOP", own}), 0);
+        timer.restart();
+        QString message;
+        try {
+            writer.execSql("UPDATE Standards SET Title = Title");
+        } catch (const DatabaseError& e) {
+            message = e.message();
+        }
+        const qint64 heldInTransaction = timer.elapsed();
+        QCOMPARE(QProcess::execute("kill", {"-CONT", own}), 0);
+        QVERIFY2(heldInTransaction < 6000, qPrintable(QString::number(heldInTransaction)));
+        QVERIFY2(message.contains("прервалась, изменения не сохранены: сервер не ответил за 2 с"),
+                 qPrintable(message));
+    }
+    QVERIFY(writer.execSqlScalar("SELECT COUNT(*) FROM Standards").toInt() > 0);
 }
 
 // Reads that fail while the server hangs leave the window consistent: a grid that could not be

@@ -114,9 +114,10 @@ BlankGeometry computeBlankGeometry(const BoxSizeMm& inner, const BoardProfile& p
     // The joint is glued along the free edge of the last panel; wider than that panel it would
     // reach across the fold before it and the box could not be erected.
     if (g.glueFlapMm >= g.panelsMm[3] - g.slotMm / 2 - kEpsilon)
-        throw Exception(QStringLiteral("Клеевой клапан (%1 мм) не меньше панели 4 (%2 мм): ширина "
-                                       "ящика слишком мала для этого профиля")
-                            .arg(number(g.glueFlapMm), number(g.panelsMm[3])));
+        throw Exception(
+            QStringLiteral("Клеевой клапан (%1 мм) не меньше панели 4 без половины паза "
+                           "(%2 мм): ширина ящика слишком мала для этого профиля")
+                .arg(number(g.glueFlapMm), number(g.panelsMm[3] - g.slotMm / 2)));
 
     g.blankLengthMm = g.glueFlapMm + g.panelsMm[0] + g.panelsMm[1] + g.panelsMm[2] + g.panelsMm[3];
     g.blankWidthMm = 2 * g.flapMm + g.bodyHeightMm;

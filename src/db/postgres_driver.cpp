@@ -172,14 +172,17 @@ public:
     }
 
     void commit() override {
-        // Still inside the transaction while COMMIT runs: a connection lost now is reported as
-        // lost work, never retried on a new connection.
+        // Still inside the transaction while COMMIT runs: a connection lost now is never retried
+        // on a new connection, and whether the server kept the work cannot be known.
+        m_committing = true;
         try {
             execBatch(QStringLiteral("COMMIT"));
         } catch (...) {
+            m_committing = false;
             m_inTransaction = false;
             throw;
         }
+        m_committing = false;
         m_inTransaction = false;
     }
 
@@ -402,21 +405,21 @@ private:
     }
 
     // The answer to what was just sent, as PQexec gives it: the first failed result, else the
-    // last. Outside a transaction the server may be silent for at most the login timeout: one
-    // that hangs (its process stopped, its machine swamped) holds the window no longer, the
-    // connection is dropped, and the next statement (or the watcher) connects again. The limit
-    // is on silence, not on the whole answer, so a large answer over a slow link (a shared PDF)
-    // still arrives. Inside a transaction the work may take its time (an import, a seed), and a
-    // lost connection still ends it.
+    // last. The server may be silent for at most the login timeout: one that hangs (its process
+    // stopped, its machine swamped) holds the window no longer, the connection is dropped (with
+    // it a transaction's work, which the caller is told), and the next statement (or the
+    // watcher) connects again. The limit is on silence, not on the whole answer, so a large
+    // answer over a slow link (a shared PDF) still arrives. Nothing the program sends waits in
+    // the server for long: its locks are tried, not waited for.
     PGresult* awaitResult() {
         QElapsedTimer waited;
         waited.start();
-        const qint64 limit = m_inTransaction ? -1 : qint64(timeoutSeconds()) * 1000;
+        const qint64 limit = qint64(timeoutSeconds()) * 1000;
         PGresult* kept = nullptr;
         for (;;) {
             while (PQisBusy(m_conn)) {
-                const qint64 left = limit < 0 ? -1 : limit - waited.elapsed();
-                if (limit >= 0 && left <= 0) {
+                const qint64 left = limit - waited.elapsed();
+                if (left <= 0) {
                     if (kept)
                         PQclear(kept);
                     dropUnanswered();
@@ -639,13 +642,17 @@ private:
             const bool wasInTransaction = m_inTransaction;
             m_inTransaction = false;
             m_prepared.clear();
-            throw DatabaseError(
-                QStringLiteral("Связь с сервером PostgreSQL «%1» прервалась%2: ")
-                    .arg(serverText(), wasInTransaction ? QStringLiteral(", изменения не сохранены")
-                                                        : QString()) +
-                (m_conn                   ? libpqText(m_conn)
-                 : m_lostReason.isEmpty() ? message
-                                          : m_lostReason));
+            const QString work = !wasInTransaction ? QString()
+                                 : m_committing
+                                     ? QStringLiteral(" во время сохранения; сохранены ли "
+                                                      "изменения, станет видно после нового "
+                                                      "подключения")
+                                     : QStringLiteral(", изменения не сохранены");
+            throw DatabaseError(QStringLiteral("Связь с сервером PostgreSQL «%1» прервалась%2: ")
+                                    .arg(serverText(), work) +
+                                (m_conn                   ? libpqText(m_conn)
+                                 : m_lostReason.isEmpty() ? message
+                                                          : m_lostReason));
         }
         throw DatabaseError(QStringLiteral("Ошибка PostgreSQL: ") + message);
     }
@@ -668,6 +675,7 @@ private:
     QElapsedTimer m_lastAttempt;
     quint64 m_session = 0;
     bool m_inTransaction = false;
+    bool m_committing = false; // COMMIT sent: a lost answer leaves the outcome unknown
     int m_statementNumber = 0;
     QHash<QByteArray, QByteArray> m_prepared; // text and parameter types -> statement name
     QSet<QString> m_channels;

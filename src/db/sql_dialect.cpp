@@ -36,6 +36,25 @@ const SortColumn kSortColumns[] = {
 constexpr qint64 kLockClassSchema = 0x56454C5401LL << 24;
 constexpr qint64 kLockClassSeed = 0x56454C5402LL << 24;
 constexpr qint64 kLockClassMerge = 0x56454C5403LL << 24;
+const QString kCatalogueBusy = QStringLiteral("Справочник на сервере готовит другое рабочее место "
+                                              "дольше %1 минут; запустите программу позже");
+
+// Takes a PostgreSQL advisory lock by trying it every tenth of a second rather than waiting for
+// it in the server: a waiting statement would hold the window, and a server silent for longer
+// than the login timeout is given up. `tooLong` (%1: minutes) ends a wait of kLockWaitMs.
+void takeAdvisoryLock(DbConnection& c, const QString& tryFunction, qint64 key,
+                      const QString& tooLong, const std::function<void()>& waiting = {}) {
+    QElapsedTimer waited;
+    waited.start();
+    const QString sql = QStringLiteral("SELECT CASE WHEN %1(?) THEN 1 ELSE 0 END").arg(tryFunction);
+    while (c.execSqlScalar(sql, {key}).toInt() != 1) {
+        if (waited.hasExpired(SqlDialect::kLockWaitMs))
+            throw DatabaseError(tooLong.arg(SqlDialect::kLockWaitMs / 60000));
+        if (waiting)
+            waiting();
+        QThread::msleep(100);
+    }
+}
 
 QString channel() {
     return QString::fromUtf16(kCatalogueChannel);
@@ -247,22 +266,10 @@ void SqlDialect::beginBoxMerge(DbConnection& c, int standardId,
                                const std::function<void()>& waiting) const {
     if (m_backend != DbBackend::Postgres)
         return;
-    // Tried rather than waited for in the server: a blocked statement would freeze the window
-    // for as long as the other desktop's import runs.
-    QElapsedTimer waited;
-    waited.start();
-    while (c.execSqlScalar(
-                QStringLiteral("SELECT CASE WHEN pg_try_advisory_xact_lock(?) THEN 1 ELSE 0 END"),
-                {kLockClassMerge + standardId})
-               .toInt() != 1) {
-        if (waited.hasExpired(kBoxMergeWaitMs))
-            throw DatabaseError(QStringLiteral("В этот ГОСТ уже импортирует другое рабочее место "
-                                               "дольше %1 минут; повторите импорт позже")
-                                    .arg(kBoxMergeWaitMs / 60000));
-        if (waiting)
-            waiting();
-        QThread::msleep(100);
-    }
+    takeAdvisoryLock(c, QStringLiteral("pg_try_advisory_xact_lock"), kLockClassMerge + standardId,
+                     QStringLiteral("В этот ГОСТ уже импортирует другое рабочее место дольше %1 "
+                                    "минут; повторите импорт позже"),
+                     waiting);
     c.select(QStringLiteral("SELECT pg_notify(?, ?)"),
              {channel(), QStringLiteral("boxes:%1").arg(standardId)});
 }
@@ -297,7 +304,8 @@ QString SqlDialect::pdfContent() const {
 
 void SqlDialect::lockForSeed(DbConnection& c) const {
     if (m_backend == DbBackend::Postgres)
-        c.select(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kLockClassSeed});
+        takeAdvisoryLock(c, QStringLiteral("pg_try_advisory_xact_lock"), kLockClassSeed,
+                         kCatalogueBusy);
     // SQL Server: the first read of the transaction (which also starts it under the driver's
     // implicit transactions) takes the table exclusively until the transaction ends.
     if (m_backend == DbBackend::SqlServer)
@@ -307,7 +315,8 @@ void SqlDialect::lockForSeed(DbConnection& c) const {
 
 void SqlDialect::lockSchema(DbConnection& c) const {
     if (m_backend == DbBackend::Postgres)
-        c.select(QStringLiteral("SELECT pg_advisory_lock(?)"), {kLockClassSchema});
+        takeAdvisoryLock(c, QStringLiteral("pg_try_advisory_lock"), kLockClassSchema,
+                         kCatalogueBusy);
 }
 
 void SqlDialect::unlockSchema(DbConnection& c) const {

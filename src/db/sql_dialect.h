@@ -52,10 +52,11 @@ public:
     // import into the same standard to end (so each box is merged once) and tells the other
     // desktops, when the transaction commits, that the standard's boxes changed. While it waits
     // it calls `waiting` every tenth of a second (the window stays painted and says why); after
-    // kBoxMergeWaitMs it gives up with a message.
+    // kLockWaitMs it gives up with a message.
     void beginBoxMerge(DbConnection& connection, int standardId,
                        const std::function<void()>& waiting = {}) const;
-    static constexpr int kBoxMergeWaitMs = 5 * 60 * 1000;
+    // The longest wait for another desktop's import, seed or schema script.
+    static constexpr int kLockWaitMs = 5 * 60 * 1000;
     // After a PDF was attached: tells the other desktops on PostgreSQL.
     void announcePdfAttached(DbConnection& connection, int standardId) const;
 

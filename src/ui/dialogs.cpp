@@ -1,9 +1,11 @@
 #include "ui/dialogs.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace Dialogs {
 
@@ -63,10 +65,44 @@ QString getSaveFileName(QWidget* parent, const QString& qtFilter, const QString&
     return QFileDialog::getSaveFileName(parent, QString(), suggested, qtFilter);
 }
 
-bool openUrl(const QUrl& url) {
-    if (hooks().openUrl)
-        return hooks().openUrl(url);
-    return QDesktopServices::openUrl(url);
+void openUrl(QObject* context, const QUrl& url, const std::function<void()>& failed) {
+    if (hooks().openUrl) {
+        if (!hooks().openUrl(url))
+            failed();
+        return;
+    }
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // Qt hands the address to xdg-open and counts it opened as soon as xdg-open has started; a
+    // desktop without a browser or viewer says so only in xdg-open's exit status. Inside a
+    // sandbox Qt goes through the desktop portal instead, which answers for itself.
+    const bool sandboxed =
+        QFile::exists(QStringLiteral("/.flatpak-info")) || qEnvironmentVariableIsSet("SNAP");
+    const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!sandboxed && !launcher.isEmpty()) {
+        auto* process = new QProcess(context);
+        // xdg-open may run the browser in the foreground: its output must not pile up here.
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+        QObject::connect(process, &QProcess::finished, context,
+                         [process, failed](int code, QProcess::ExitStatus status) {
+                             process->deleteLater();
+                             if (status != QProcess::NormalExit || code != 0)
+                                 failed();
+                         });
+        QObject::connect(process, &QProcess::errorOccurred, context,
+                         [process, failed](QProcess::ProcessError error) {
+                             if (error != QProcess::FailedToStart)
+                                 return;
+                             process->deleteLater();
+                             failed();
+                         });
+        process->start(launcher,
+                       {url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
+        return;
+    }
+#endif
+    if (!QDesktopServices::openUrl(url))
+        failed();
 }
 
 void showUnopened(QWidget* parent, const QString& what, const QString& address) {

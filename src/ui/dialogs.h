@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <functional>
 
+class QObject;
 class QWidget;
 
 // Everything that leaves the window for the desktop — message boxes, the file-open dialog,
@@ -22,9 +23,10 @@ QString getOpenFileName(QWidget* parent, const QString& filter);
 // File-save dialog with a Qt filter ("SVG (*.svg)") and a suggested file name. Returns the chosen
 // file, or an empty text when the user cancelled.
 QString getSaveFileName(QWidget* parent, const QString& qtFilter, const QString& suggested);
-// Opens an address or a document with the desktop's associated program; false when nothing
-// could open it (no browser, no PDF viewer).
-bool openUrl(const QUrl& url);
+// Opens an address or a document with the desktop's associated program. The desktop may only
+// know later that nothing could open it (no browser, no PDF viewer): `failed` then runs, unless
+// `context` is gone by then.
+void openUrl(QObject* context, const QUrl& url, const std::function<void()>& failed);
 // Information box saying `what` could not be opened, with the address or path below it in text
 // the user can select and copy.
 void showUnopened(QWidget* parent, const QString& what, const QString& address);

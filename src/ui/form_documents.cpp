@@ -141,11 +141,12 @@ void TStandardsMainForm::DocumentHintClick() {
                                      .arg(QDir::toNativeSeparators(file)));
         return;
     }
-    if (!Dialogs::openUrl(QUrl::fromLocalFile(file)))
+    Dialogs::openUrl(this, QUrl::fromLocalFile(file), [this, file] {
         Dialogs::showUnopened(this,
                               QStringLiteral("Не удалось открыть документ в программе "
                                              "просмотра PDF:"),
                               QDir::toNativeSeparators(file));
+    });
 }
 
 void TStandardsMainForm::AttachPdf() {
@@ -182,7 +183,8 @@ void TStandardsMainForm::OpenSource() {
     const QUrl address = sourceAddress(FCurrentSourceUrl, FTitle->text(),
                                        FSettings.catalogSearchHost, FSettings.protectedViewerHost);
     // Without a browser nothing would happen: the address is shown so it can be copied instead.
-    if (!Dialogs::openUrl(address))
+    Dialogs::openUrl(this, address, [this, address] {
         Dialogs::showUnopened(this, QStringLiteral("Не удалось открыть адрес в браузере:"),
                               address.toString());
+    });
 }
