@@ -202,6 +202,8 @@ void TestBlankView::profilesDialogSavesAndRefuses() {
     QTRY_VERIFY(view->blankGeometry().has_value());
     QCOMPARE(view->blankGeometry()->blankLengthMm, 1042.0);
 
+    TStandardsMainForm other(nullptr, QStringList{}); // another window on the same catalogue
+
     QTest::mouseClick(view->BBoardProfiles, Qt::LeftButton);
     auto* dialog = f.form->findChild<BoardProfilesDialog*>(QStringLiteral("FBoardProfilesDialog"));
     QVERIFY(dialog);
@@ -243,6 +245,9 @@ void TestBlankView::profilesDialogSavesAndRefuses() {
     QCOMPARE(f.form->BlankSnapshot().profiles[1].glueFlapMm, 40.0);
     // The strength and pallet views use the same, edited profiles.
     QCOMPARE(f.form->FLoadSnapshot.get().profiles->at(1).glueFlapMm, 40.0);
+    // The other window takes them up by itself, its drawing, routes and views alike.
+    QTRY_COMPARE_WITH_TIMEOUT(other.BlankSnapshot().profiles[1].glueFlapMm, 40.0, 5000);
+    QCOMPARE(other.FLoadSnapshot.get().profiles->at(1).glueFlapMm, 40.0);
 }
 
 void TestBlankView::profilesSurviveARestart() {

@@ -16,6 +16,7 @@ private slots:
     void invalidEditsStoreNothing_data();
     void invalidEditsStoreNothing();
     void findByName();
+    void anotherDesktopsSaveStays();
 
 private:
     std::unique_ptr<TempProgramFolder> m_folder;
@@ -93,6 +94,7 @@ void TestBoardGrades::invalidEditsStoreNothing_data() {
     QTest::newRow("no name") << 1 << "не указано название";
     QTest::newRow("negative") << 2 << "числа от 0 до 100";
     QTest::newRow("infinite") << 3 << "числа от 0 до 100";
+    QTest::newRow("new name differing only in case") << 4 << "указана дважды";
 }
 
 void TestBoardGrades::invalidEditsStoreNothing() {
@@ -101,14 +103,17 @@ void TestBoardGrades::invalidEditsStoreNothing() {
     std::vector<BoardGrade> grades = loadBoardGrades(*m_db);
     grades[0].ectKnPerM = 9.9; // an edit that must not be stored alone
     BoardGrade bad;
-    bad.grade = fault == 0 ? grades[1].grade : fault == 1 ? QStringLiteral("  ") : "Т99";
+    bad.grade = fault == 0   ? grades[1].grade
+                : fault == 1 ? QStringLiteral("  ")
+                : fault == 4 ? grades[1].grade.toLower()
+                             : QStringLiteral("Т99");
     if (fault == 2)
         bad.burstMpa = -1;
     if (fault == 3)
         bad.ectKnPerM = qInf();
     grades.push_back(bad);
     try {
-        saveBoardGrades(*m_db, grades);
+        saveBoardGrades(*m_db, grades, loadBoardGrades(*m_db));
         QFAIL("saved");
     } catch (const Exception& e) {
         QVERIFY2(e.message().contains(message), qPrintable(e.message()));
@@ -122,6 +127,36 @@ void TestBoardGrades::findByName() {
     QVERIFY(findBoardGrade(grades, u" Т12 "));
     QVERIFY(!findBoardGrade(grades, u"T12")); // Latin T is another grade name
     QVERIFY(!findBoardGrade(grades, u""));
+}
+
+// Two desktops edit the grades at the same time, each from what it read: the second save writes
+// only its own changes and keeps the first one's.
+void TestBoardGrades::anotherDesktopsSaveStays() {
+    DbConnection other;
+    connectCatalog(other, loadSettings());
+    const std::vector<BoardGrade> readHere = loadBoardGrades(*m_db);
+    const std::vector<BoardGrade> readThere = loadBoardGrades(other);
+
+    std::vector<BoardGrade> there = readThere;
+    for (BoardGrade& g : there)
+        if (g.grade == QStringLiteral("Т23"))
+            g.ectKnPerM = 4.5;
+    BoardGrade added;
+    added.grade = QStringLiteral("Т23-Б");
+    added.ectKnPerM = 5.1;
+    there.push_back(added);
+    saveBoardGrades(other, there, readThere);
+
+    std::vector<BoardGrade> here = readHere;
+    for (BoardGrade& g : here)
+        if (g.grade == QStringLiteral("Т24"))
+            g.source = QStringLiteral("данные поставщика");
+    saveBoardGrades(*m_db, here, readHere);
+
+    const std::vector<BoardGrade> back = loadBoardGrades(*m_db);
+    QCOMPARE(*findBoardGrade(back, u"Т23")->ectKnPerM, 4.5);
+    QCOMPARE(*findBoardGrade(back, u"Т23-Б")->ectKnPerM, 5.1);
+    QCOMPARE(findBoardGrade(back, u"Т24")->source, QStringLiteral("данные поставщика"));
 }
 
 QTEST_MAIN(TestBoardGrades)

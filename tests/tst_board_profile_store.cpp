@@ -22,6 +22,7 @@ private slots:
     void missingFigureReadsAsMissing();
     void saveIsAllOrNothing();
     void saveAddsANewFlute();
+    void anotherDesktopsSaveStays();
 
 private:
     int rows();
@@ -125,6 +126,24 @@ void TestBoardProfileStore::saveAddsANewFlute() {
     QCOMPARE(stored.size(), size_t(6));
     QCOMPARE(stored.back().flute, QStringLiteral("A")); // trimmed, last in order
     QCOMPARE(stored.back().thicknessMm, 5.0);
+}
+
+// Two desktops edit the profiles at the same time, each from what it read: the second save
+// writes only its own change and keeps the first one's.
+void TestBoardProfileStore::anotherDesktopsSaveStays() {
+    DbConnection other;
+    connectCatalog(other, loadSettings());
+    const std::vector<BoardProfile> readHere = loadBoardProfiles(*m_db);
+    const std::vector<BoardProfile> readThere = loadBoardProfiles(other);
+    std::vector<BoardProfile> there = readThere;
+    there[1].thicknessMm = 3.2; // B
+    saveBoardProfiles(other, there, readThere);
+    std::vector<BoardProfile> here = readHere;
+    here[2].slotMm = 7; // C
+    saveBoardProfiles(*m_db, here, readHere);
+    const std::vector<BoardProfile> back = loadBoardProfiles(*m_db);
+    QCOMPARE(back[1].thicknessMm, 3.2);
+    QCOMPARE(back[2].slotMm, 7.0);
 }
 
 QTEST_GUILESS_MAIN(TestBoardProfileStore)

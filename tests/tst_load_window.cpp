@@ -1,6 +1,7 @@
 // The window's load views found by objectName: the fit dialog opens the box it found, the strength
 // panel names what it lacks and judges once the figures are there, the pallet view lays out the
 // current box and exports its layer, read back by rsvg-convert and pdfinfo.
+#include "base/errors.h"
 #include "base/number_format.h"
 #include "box/box_blank.h"
 #include "browser_fixture.h"
@@ -33,6 +34,7 @@ private slots:
     void refreshWaitsForTheWindowsOwnImport();
     void damagedFactorsFileIsSetAside();
     void profileWithoutThicknessIsNamed();
+    void gradesDialogKeepsNoHalfFilledRow();
 
 private:
     static QString runTool(const QString& program, const QStringList& args, int* exitCode);
@@ -310,4 +312,24 @@ void TestLoadWindow::profileWithoutThicknessIsNamed() {
 }
 
 QTEST_MAIN(TestLoadWindow)
+// An added row is dropped only when every cell is empty; one with figures but no name is refused
+// with its row named, so what was typed is not lost without a word.
+void TestLoadWindow::gradesDialogKeepsNoHalfFilledRow() {
+    BoardGrade t11;
+    t11.grade = QStringLiteral("Т11");
+    BoardGradesDialog dialog({t11});
+    QTableWidget* table = dialog.FGradesTable;
+    table->setRowCount(3);
+    table->setItem(1, 1, new QTableWidgetItem(QString())); // added and left empty
+    QCOMPARE(dialog.grades().size(), size_t(1));
+    table->setItem(2, 1, new QTableWidgetItem(QStringLiteral("2")));
+    table->setItem(2, 2, new QTableWidgetItem(QStringLiteral("B")));
+    try {
+        dialog.grades();
+        QFAIL("a row without a name was dropped or kept");
+    } catch (const Exception& e) {
+        QCOMPARE(e.message(), QStringLiteral("Строка 3: не указано название марки картона"));
+    }
+}
+
 #include "tst_load_window.moc"

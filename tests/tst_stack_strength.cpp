@@ -286,6 +286,13 @@ void TestStackStrength::gapsAndOverlapsOfBands() {
     QVERIFY2(strengthFactorsError(f).contains(QStringLiteral("влажность: диапазоны 0–50 и 30–100 "
                                                              "пересекаются")),
              qPrintable(strengthFactorsError(f)));
+    // A band among several that is wrong in itself is named by its ends.
+    f.humidity = {{0, 45, 1.1, ""}, {60, 50, 1.0, ""}};
+    QVERIFY2(strengthFactorsError(f).contains(QStringLiteral("конец диапазона 60–50 раньше")),
+             qPrintable(strengthFactorsError(f)));
+    f.humidity = {{0, 45, 1.1, ""}, {46, 85, 0, ""}};
+    QVERIFY2(strengthFactorsError(f).contains(QStringLiteral("коэффициент диапазона 46–85")),
+             qPrintable(strengthFactorsError(f)));
 }
 
 QTEST_APPLESS_MAIN(TestStackStrength)

@@ -274,6 +274,12 @@ void SqlDialect::beginBoxMerge(DbConnection& c, int standardId,
              {channel(), QStringLiteral("boxes:%1").arg(standardId)});
 }
 
+void SqlDialect::announceFiguresChanged(DbConnection& c) const {
+    if (m_backend != DbBackend::Postgres)
+        return;
+    c.select(QStringLiteral("SELECT pg_notify(?, ?)"), {channel(), QStringLiteral("figures:0")});
+}
+
 void SqlDialect::announcePdfAttached(DbConnection& c, int standardId) const {
     if (m_backend != DbBackend::Postgres)
         return;

@@ -59,6 +59,8 @@ public:
     static constexpr int kLockWaitMs = 5 * 60 * 1000;
     // After a PDF was attached: tells the other desktops on PostgreSQL.
     void announcePdfAttached(DbConnection& connection, int standardId) const;
+    // After board grades or profiles were saved: tells the other desktops on PostgreSQL.
+    void announceFiguresChanged(DbConnection& connection) const;
 
     // PostgreSQL keeps each standard's PDF in the catalogue too (table StandardPdfs), so that a
     // PDF attached on one desktop reaches the others; the statements are empty elsewhere. The

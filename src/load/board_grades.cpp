@@ -3,7 +3,9 @@
 #include "base/errors.h"
 #include "base/text_rules.h"
 
+#include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -28,6 +30,13 @@ QVariant bindable(const DbConnection& c, const std::optional<double>& v) {
         return *v;
     return c.backend() == DbBackend::Sqlite ? QVariant() : QVariant(QMetaType(QMetaType::Double));
 }
+// The same row as stored: names, texts (blanks around them aside) and figures alike.
+bool sameGrade(const BoardGrade& a, const BoardGrade& b) {
+    return trimControl(a.grade) == trimControl(b.grade) &&
+           trimControl(a.gradeClass) == trimControl(b.gradeClass) &&
+           trimControl(a.flute) == trimControl(b.flute) && a.ectKnPerM == b.ectKnPerM &&
+           a.burstMpa == b.burstMpa && trimControl(a.source) == trimControl(b.source);
+}
 } // namespace
 
 std::vector<BoardGrade> loadBoardGrades(DbConnection& c) {
@@ -48,15 +57,24 @@ std::vector<BoardGrade> loadBoardGrades(DbConnection& c) {
     return grades;
 }
 
-void saveBoardGrades(DbConnection& c, const std::vector<BoardGrade>& grades) {
-    QSet<QString> seen;
+void saveBoardGrades(DbConnection& c, const std::vector<BoardGrade>& grades,
+                     const std::vector<BoardGrade>& loaded) {
+    QSet<QString> loadedNames;
+    for (const BoardGrade& g : loaded)
+        loadedNames.insert(trimControl(g.grade));
+    QHash<QString, QString> seen; // case-folded name -> name
     for (const BoardGrade& g : grades) {
         const QString name = trimControl(g.grade);
         if (name.isEmpty())
             throw Exception(QStringLiteral("У марки картона не указано название"));
-        if (seen.contains(name))
+        // A new name differing only in case names the same grade to a reader (and to SQL
+        // Server's usual collation, whose update would then change the other row).
+        const QString folded = name.toCaseFolded();
+        const auto other = seen.constFind(folded);
+        if (other != seen.cend() &&
+            (*other == name || !loadedNames.contains(name) || !loadedNames.contains(*other)))
             throw Exception(QStringLiteral("Марка картона %1 указана дважды").arg(name));
-        seen.insert(name);
+        seen.insert(folded, name);
         // Corrugated board of any wall count stays far below these; the bound keeps typing errors
         // (and "inf") out of the catalogue.
         for (const auto& figure : {g.ectKnPerM, g.burstMpa})
@@ -66,6 +84,10 @@ void saveBoardGrades(DbConnection& c, const std::vector<BoardGrade>& grades) {
     }
     DbTransaction transaction(c);
     for (const BoardGrade& g : grades) {
+        // A row left as it was read is not written: another desktop may have changed it since.
+        if (std::any_of(loaded.begin(), loaded.end(),
+                        [&](const BoardGrade& l) { return sameGrade(l, g); }))
+            continue;
         const QString name = trimControl(g.grade);
         c.execSql(QStringLiteral("UPDATE ") + table(c) +
                       QStringLiteral(" SET GradeClass=?,Flute=?,EctKnM=?,BurstMpa=?,Source=? "

@@ -24,8 +24,12 @@ constexpr double kMaxGradeFigure = 100;
 std::vector<BoardGrade> loadBoardGrades(DbConnection& connection);
 
 // Stores the grades (by name: an existing grade is updated, a new one inserted) in one
-// transaction; nothing is stored when any row fails. Grade names must be unique and not empty.
-void saveBoardGrades(DbConnection& connection, const std::vector<BoardGrade>& grades);
+// transaction; nothing is stored when any row fails. Grade names must be unique and not empty; a
+// new name may not differ from another only in case. `loaded` are the grades as they were read
+// before the user edited them: a row still equal to its loaded self is not written, so what
+// another desktop saved meanwhile stays.
+void saveBoardGrades(DbConnection& connection, const std::vector<BoardGrade>& grades,
+                     const std::vector<BoardGrade>& loaded = {});
 
 // The grade of that name (blanks around it ignored); none when the table lacks it.
 std::optional<BoardGrade> findBoardGrade(const std::vector<BoardGrade>& grades, QStringView name);

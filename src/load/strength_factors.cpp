@@ -83,10 +83,14 @@ std::vector<const FactorBand*> sortedByStart(const std::vector<FactorBand>& band
 
 QString bandsError(const std::vector<FactorBand>& bands, const QString& what) {
     for (const FactorBand& b : bands) {
+        // The band is named, so the user finds the row among several.
+        const QString band =
+            QStringLiteral("%1–%2").arg(formatLocaleNumber(b.from), formatLocaleNumber(b.to));
         if (!std::isfinite(b.from) || !std::isfinite(b.to) || b.to < b.from)
-            return QStringLiteral("%1: конец диапазона раньше его начала").arg(what);
+            return QStringLiteral("%1: конец диапазона %2 раньше его начала").arg(what, band);
         if (b.factor && !(*b.factor > 0 && std::isfinite(*b.factor)))
-            return QStringLiteral("%1: коэффициент должен быть больше нуля").arg(what);
+            return QStringLiteral("%1: коэффициент диапазона %2 должен быть больше нуля")
+                .arg(what, band);
     }
     // Two bands for one value would leave it to their order which factor applies; a shared end
     // (0–45, 45–60) is no overlap.

@@ -6,6 +6,7 @@
 #include "db/db_connection.h"
 
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -18,6 +19,19 @@ QString table(const DbConnection& c) {
 const char* const kFigureColumns =
     "ThicknessMm, Panel1AllowanceMm, Panel2AllowanceMm, Panel3AllowanceMm, Panel4AllowanceMm, "
     "EndAllowanceMm, FlapAllowanceMm, GlueFlapMm, SlotMm, Source";
+
+// The same profile as stored: flute, source and every figure (a missing one equal to missing).
+bool sameProfile(const BoardProfile& a, const BoardProfile& b) {
+    const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+    bool equal = trimControl(a.flute) == trimControl(b.flute) &&
+                 trimControl(a.source) == trimControl(b.source) &&
+                 same(a.thicknessMm, b.thicknessMm) && same(a.endAllowanceMm, b.endAllowanceMm) &&
+                 same(a.flapAllowanceMm, b.flapAllowanceMm) && same(a.glueFlapMm, b.glueFlapMm) &&
+                 same(a.slotMm, b.slotMm);
+    for (size_t i = 0; i < a.panelAllowanceMm.size(); ++i)
+        equal = equal && same(a.panelAllowanceMm[i], b.panelAllowanceMm[i]);
+    return equal;
+}
 
 double figure(const DbRows& rows, int row, int column) {
     const QVariant v = rows.value(row, column);
@@ -88,7 +102,8 @@ std::vector<BoardProfile> loadBoardProfiles(DbConnection& c) {
     return profiles;
 }
 
-void saveBoardProfiles(DbConnection& c, const std::vector<BoardProfile>& profiles) {
+void saveBoardProfiles(DbConnection& c, const std::vector<BoardProfile>& profiles,
+                       const std::vector<BoardProfile>& loaded) {
     QSet<QString> seen;
     for (const BoardProfile& p : profiles) {
         const QString problem = boardProfileProblem(p);
@@ -103,6 +118,11 @@ void saveBoardProfiles(DbConnection& c, const std::vector<BoardProfile>& profile
     int order = 0;
     for (const BoardProfile& p : profiles) {
         ++order;
+        // A profile left as it was read is not written: another desktop may have changed it
+        // since. (Rows keep their places: the dialog only appends.)
+        if (std::any_of(loaded.begin(), loaded.end(),
+                        [&](const BoardProfile& l) { return sameProfile(l, p); }))
+            continue;
         QVariantList values = figures(p);
         values << order << trimControl(p.flute);
         c.execSql(QStringLiteral("UPDATE %1 SET ThicknessMm = ?, Panel1AllowanceMm = ?, "

@@ -13,5 +13,8 @@ std::vector<BoardProfile> loadBoardProfiles(DbConnection& connection);
 
 // Saves the profiles in one transaction: each one replaces the stored profile of its flute, or
 // is added. Nothing is written unless every profile is sound (boardProfileProblem) and no flute
-// name repeats; the failure says which profile and figure is wrong.
-void saveBoardProfiles(DbConnection& connection, const std::vector<BoardProfile>& profiles);
+// name repeats; the failure says which profile and figure is wrong. `loaded` are the profiles as
+// they were read before the user edited them: one still equal to its loaded self is not written,
+// so what another desktop saved meanwhile stays.
+void saveBoardProfiles(DbConnection& connection, const std::vector<BoardProfile>& profiles,
+                       const std::vector<BoardProfile>& loaded = {});

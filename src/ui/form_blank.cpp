@@ -7,6 +7,7 @@
 #include "box/dieline_pdf.h"
 #include "box/dieline_svg.h"
 #include "db/db_query.h"
+#include "db/sql_dialect.h"
 #include "handoff/blank_routes.h"
 #include "profiles/board_profile_store.h"
 #include "ui/board_profiles_dialog.h"
@@ -95,14 +96,17 @@ BlankRouteSnapshot TStandardsMainForm::BlankSnapshot() const {
 void TStandardsMainForm::EditBoardProfiles() {
     if (!FConnection)
         throw Exception(QStringLiteral("Справочник не открыт"));
+    const std::vector<BoardProfile> loaded = loadBoardProfiles(*FConnection);
     auto* dialog = new BoardProfilesDialog(
-        loadBoardProfiles(*FConnection),
-        [this](const std::vector<BoardProfile>& profiles) {
-            saveBoardProfiles(*FConnection, profiles);
+        loaded,
+        [this, loaded](const std::vector<BoardProfile>& profiles) {
+            saveBoardProfiles(*FConnection, profiles, loaded);
+            FDialect->announceFiguresChanged(*FConnection);
         },
         this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this] { handle([this] { LoadBoardProfiles(); }); });
+    // Read again after Cancel too: the dialog showed what another desktop may have saved.
+    connect(dialog, &QDialog::finished, this, [this] { handle([this] { LoadBoardProfiles(); }); });
     dialog->open();
 }
 

@@ -50,8 +50,9 @@ void TStandardsMainForm::CatalogueChanged(const QString& what, int standardId) {
         });
         return;
     }
-    // The fit search and the JSON API look through every standard's boxes.
-    if (what == QLatin1String("boxes"))
+    // The fit search and the JSON API look through every standard's boxes, and every view of a
+    // box uses the grades and profiles.
+    if (what == QLatin1String("boxes") || what == QLatin1String("figures"))
         FLoadBoxesRefresh->start();
     if (standardId != FCurrentStandardId || !FConnection)
         return; // another standard: it is read afresh when the user opens it

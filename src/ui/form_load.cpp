@@ -5,6 +5,7 @@
 #include "box/box_blank.h"
 #include "db/catalogue_watcher.h"
 #include "db/db_query.h"
+#include "db/sql_dialect.h"
 #include "load/catalog_boxes.h"
 #include "ui/dialogs.h"
 #include "ui/fit_dialog.h"
@@ -68,9 +69,14 @@ void TStandardsMainForm::RefreshLoadBoxes() {
     if (FCatalogueWatcher)
         FCatalogueWatcher->takeSqliteChangesAsSeen();
     auto boxes = std::make_shared<const std::vector<CatalogBox>>(loadCatalogBoxes(*FConnection));
-    FLoadSnapshot.update([&](LoadSnapshot& s) { s.boxes = boxes; });
+    auto grades = std::make_shared<const std::vector<BoardGrade>>(loadBoardGrades(*FConnection));
+    FLoadSnapshot.update([&](LoadSnapshot& s) {
+        s.boxes = boxes;
+        s.grades = grades;
+    });
     if (FFitDialog)
         FFitDialog->setBoxes(boxes);
+    LoadBoardProfiles(); // refreshes the strength and pallet views too
 }
 
 void TStandardsMainForm::UpdateLoadSelection(const std::optional<SelectedBox>& box) {
@@ -164,10 +170,12 @@ void TStandardsMainForm::OpenFoundBox(int standardId, int boxId) {
 void TStandardsMainForm::EditBoardGrades() {
     if (!FConnection)
         return;
-    BoardGradesDialog dialog(loadBoardGrades(*FConnection), FStrengthPanel);
+    const std::vector<BoardGrade> loaded = loadBoardGrades(*FConnection);
+    BoardGradesDialog dialog(loaded, FStrengthPanel);
     while (dialog.exec() == QDialog::Accepted) {
         try {
-            saveBoardGrades(*FConnection, dialog.grades());
+            saveBoardGrades(*FConnection, dialog.grades(), loaded);
+            FDialect->announceFiguresChanged(*FConnection);
             break;
         } catch (const Exception& e) {
             Dialogs::showError(&dialog, e.message()); // the edits stay in the dialog

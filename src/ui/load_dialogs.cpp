@@ -91,9 +91,14 @@ std::vector<BoardGrade> BoardGradesDialog::grades() const {
     for (int row = 0; row < FGradesTable->rowCount(); ++row) {
         BoardGrade g;
         g.grade = cellText(FGradesTable, row, 0);
-        if (g.grade.isEmpty() && cellText(FGradesTable, row, 3).isEmpty() &&
-            cellText(FGradesTable, row, 4).isEmpty())
+        bool empty = true;
+        for (int c = 0; c < FGradesTable->columnCount(); ++c)
+            empty = empty && cellText(FGradesTable, row, c).isEmpty();
+        if (empty)
             continue; // an added row left empty
+        if (g.grade.isEmpty())
+            throw Exception(
+                QStringLiteral("Строка %1: не указано название марки картона").arg(row + 1));
         g.gradeClass = cellText(FGradesTable, row, 1);
         g.flute = cellText(FGradesTable, row, 2);
         g.ectKnPerM = cellFigure(FGradesTable, row, 3);

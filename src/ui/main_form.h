@@ -231,6 +231,8 @@ public:
 
     // ---- form_load.cpp: what the box must carry (fit search, stack strength, pallet) ----
     void LoadCatalogForLoad();
+    // Reads again what other windows may change: every standard's boxes, the board grades and
+    // the board profiles.
     void RefreshLoadBoxes();
     void UpdateLoadSelection(const std::optional<SelectedBox>& box);
     void RefreshLoadViews();
