@@ -132,11 +132,26 @@ void palletLayers() {
         std::printf("load.pallet_slowest_case_ms[%s] %.3f\n", pallet.name, slowest);
     }
 }
+// The search's own limits, met by pallets of several metres (the API takes sides up to 100 m):
+// the slowest of a few such requests, each of which holds one of the API's threads meanwhile.
+void largePallets() {
+    double slowest = 0;
+    for (double side : {4000.0, 6000.0, 9500.0, 10300.0})
+        for (const auto& box : {std::pair{389.0, 294.0}, std::pair{392.8, 297.8},
+                                std::pair{384.5, 289.5}, std::pair{386.0, 386.0}}) {
+            QElapsedTimer one;
+            one.start();
+            bestLayerPattern(side, side, box.first, box.second);
+            slowest = std::max(slowest, double(one.nsecsElapsed()) / 1e6);
+        }
+    std::printf("load.pallet_large_slowest_case_ms %.3f\n", slowest);
+}
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     fitSearch();
     palletLayers();
+    largePallets();
     return 0;
 }

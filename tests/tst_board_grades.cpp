@@ -95,6 +95,7 @@ void TestBoardGrades::invalidEditsStoreNothing_data() {
     QTest::newRow("negative") << 2 << "числа от 0 до 100";
     QTest::newRow("infinite") << 3 << "числа от 0 до 100";
     QTest::newRow("new name differing only in case") << 4 << "указана дважды";
+    QTest::newRow("source wider than every catalogue takes") << 5 << "источник длиннее 400 знаков";
 }
 
 void TestBoardGrades::invalidEditsStoreNothing() {
@@ -111,6 +112,8 @@ void TestBoardGrades::invalidEditsStoreNothing() {
         bad.burstMpa = -1;
     if (fault == 3)
         bad.ectKnPerM = qInf();
+    if (fault == 5)
+        bad.source = QString(401, u'и');
     grades.push_back(bad);
     try {
         saveBoardGrades(*m_db, grades, loadBoardGrades(*m_db));

@@ -105,6 +105,10 @@ void TestBoardProfileStore::saveIsAllOrNothing() {
         QCOMPARE(e.message(), QStringLiteral("Профиль картона b задан дважды"));
     }
     QCOMPARE(loadBoardProfiles(*m_db)[0].glueFlapMm, 30.0);
+    profiles[4].flute =
+        QStringLiteral("BC") + QString(19, u'x'); // wider than every catalogue takes
+    QVERIFY_THROWS_EXCEPTION(Exception, saveBoardProfiles(*m_db, profiles));
+    QCOMPARE(loadBoardProfiles(*m_db)[0].glueFlapMm, 30.0);
     // A failure inside the transaction (here: the table is gone) leaves nothing behind either.
     profiles[4].flute = QStringLiteral("BC");
     m_db->execSql("ALTER TABLE BoardProfiles RENAME TO BoardProfilesAway");

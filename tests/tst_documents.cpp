@@ -374,6 +374,8 @@ void TestDocuments::launcherExitStatusIsHeard_data() {
     QTest::addColumn<bool>("reported");
     QTest::newRow("opened") << 0 << false;
     QTest::newRow("no program for the address") << 3 << true; // xdg-open's own status
+    // xdg-open may run the browser in the foreground; the window closes meanwhile.
+    QTest::newRow("still running when the window closes") << -1 << false;
 }
 
 void TestDocuments::launcherExitStatusIsHeard() {
@@ -383,11 +385,11 @@ void TestDocuments::launcherExitStatusIsHeard() {
     QFETCH(bool, reported);
     Dialogs::hooks().openUrl = nullptr;
     const QString argument = m_f->folder.file("argument.txt");
-    m_f->folder.write("bin/xdg-open", QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n"
-                                                     "exit %2\n")
-                                          .arg(argument)
-                                          .arg(exitCode)
-                                          .toUtf8());
+    m_f->folder.write("bin/xdg-open",
+                      QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n%2\n")
+                          .arg(argument, exitCode < 0 ? QStringLiteral("sleep 30")
+                                                      : QStringLiteral("exit %1").arg(exitCode))
+                          .toUtf8());
     QVERIFY(QFile::setPermissions(m_f->folder.file("bin/xdg-open"),
                                   QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     const QByteArray path = qgetenv("PATH");
@@ -396,6 +398,12 @@ void TestDocuments::launcherExitStatusIsHeard() {
 
     m_f->clickRow(m_f->rowOf("PDF ГОСТ Р 52901-2007"));
     QTest::mouseClick(m_f->form->BSource, Qt::LeftButton);
+    if (exitCode < 0) {
+        QTRY_VERIFY(QFile::exists(argument));
+        m_f->form.reset();
+        QCOMPARE(m_f->messages, QStringList{});
+        return;
+    }
     QTRY_VERIFY(m_f->form->findChildren<QProcess*>().isEmpty()); // the launcher has ended
     QFile passed(argument);
     QVERIFY(passed.open(QIODevice::ReadOnly));

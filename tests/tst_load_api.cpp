@@ -230,12 +230,21 @@ void TestLoadApi::palletOfTheSelectedBox() {
              10.0 * euro.json.value("boxesPerPallet").toInt());
     // The bottom box carries four layers.
     QCOMPARE(euro.json.value("bottomBoxStrength").toObject().value("boxesAbove").toInt(), 4);
+    // The largest pallet taken, with an overhang: its deck is searched too, and its sizes come
+    // back as they were sent.
+    const Answer largest =
+        get(QStringLiteral("/api/selected-box/pallet?pallet=99999.95x800.55555&overhangMm=1"));
+    QCOMPARE(largest.status, 200);
+    QCOMPARE(largest.json.value("pallet").toString(), QStringLiteral("99999.95x800.55555"));
+    QVERIFY(largest.json.value("boxesPerLayer").toInt() > 500);
 }
 
 void TestLoadApi::noSelectedBox() {
     m_holder.update([](LoadSnapshot& s) { s.selected.reset(); });
     QCOMPARE(get(QStringLiteral("/api/selected-box/pallet")).status, 404);
     QCOMPARE(get(QStringLiteral("/api/selected-box/strength?massKg=1")).status, 404);
+    // A bad parameter is named before the missing box.
+    QCOMPARE(get(QStringLiteral("/api/selected-box/pallet?maxHeightMm=abc")).status, 400);
 }
 
 QTEST_MAIN(TestLoadApi)

@@ -142,6 +142,18 @@ void TestPostgres::anotherDesktopsPdfShowsWithinASecond() {
     }
     b.folder.write("chosen.pdf", buffer.data());
     Dialogs::hooks().openFileName = [&](const QString&) { return b.folder.file("chosen.pdf"); };
+    // While B attaches a PDF to the same standard, A is told so at once and changes nothing.
+    {
+        DbTransaction attaching(*b.form->FConnection);
+        b.form->FDialect->lockForPdfAttach(*b.form->FConnection, a.FCurrentStandardId);
+        QTest::mouseClick(a.BPdf, Qt::LeftButton);
+        QVERIFY(!a.FPdfPreview && a.FCurrentPdfPath.isEmpty());
+        QCOMPARE(b.messages.size(), 1);
+        QVERIFY2(b.messages[0].contains("сейчас прикрепляет PDF другое рабочее место"),
+                 qPrintable(b.messages[0]));
+        QVERIFY(!QFile::exists(resolveStoredPdfPath(storedPdfPath(a.FCurrentStandardId))));
+        b.messages.clear();
+    }
     QTest::mouseClick(a.BPdf, Qt::LeftButton);
     QVERIFY(a.FPdfPreview);
 
@@ -303,6 +315,29 @@ void TestPostgres::hungServerHoldsTheWindowNoLongerThanTheLoginTimeout() {
         const qint64 heldInTransaction = timer.elapsed();
         QCOMPARE(QProcess::execute("kill", {"-CONT", own}), 0);
         QVERIFY2(heldInTransaction < 6000, qPrintable(QString::number(heldInTransaction)));
+        QVERIFY2(message.contains("прервалась, изменения не сохранены: сервер не ответил за 2 с"),
+                 qPrintable(message));
+    }
+    QVERIFY(writer.execSqlScalar("SELECT COUNT(*) FROM Standards").toInt() > 0);
+
+    // The same for the rows an import sends in a pipeline: here they wait for a row another
+    // session holds, and the server says nothing meanwhile.
+    const QVariant first = writer.execSqlScalar("SELECT MIN(Id) FROM Standards");
+    const QVariant last = writer.execSqlScalar("SELECT MAX(Id) FROM Standards");
+    {
+        DbTransaction holder(other);
+        other.execSql("UPDATE Standards SET Title = Title WHERE Id = ?", {last});
+        DbTransaction transaction(writer);
+        std::vector<QVariantList> rows(300, QVariantList{last});
+        rows.front() = {first};
+        timer.restart();
+        QString message;
+        try {
+            writer.execEach("UPDATE Standards SET Title = Title WHERE Id = ?", rows);
+        } catch (const DatabaseError& e) {
+            message = e.message();
+        }
+        QVERIFY2(timer.elapsed() < 6000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY2(message.contains("прервалась, изменения не сохранены: сервер не ответил за 2 с"),
                  qPrintable(message));
     }

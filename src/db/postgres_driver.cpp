@@ -412,24 +412,12 @@ private:
     // answer over a slow link (a shared PDF) still arrives. Nothing the program sends waits in
     // the server for long: its locks are tried, not waited for.
     PGresult* awaitResult() {
-        QElapsedTimer waited;
-        waited.start();
-        const qint64 limit = qint64(timeoutSeconds()) * 1000;
         PGresult* kept = nullptr;
         for (;;) {
-            while (PQisBusy(m_conn)) {
-                const qint64 left = limit - waited.elapsed();
-                if (left <= 0) {
-                    if (kept)
-                        PQclear(kept);
-                    dropUnanswered();
-                    return nullptr;
-                }
-                if (!waitForSocket(PQsocket(m_conn), POLLIN, int(left)))
-                    continue;
-                if (PQconsumeInput(m_conn) != 1)
-                    break;        // the connection broke: PQgetResult says so
-                waited.restart(); // the server is answering
+            if (!awaitAnswer()) {
+                if (kept)
+                    PQclear(kept);
+                return nullptr;
             }
             PGresult* r = PQgetResult(m_conn);
             if (!r)
@@ -442,6 +430,27 @@ private:
                 PQclear(r);
             }
         }
+    }
+
+    // Until PQgetResult can hand out an answer without waiting: false when the server was
+    // silent for longer than the login timeout, and the connection is then dropped.
+    bool awaitAnswer() {
+        QElapsedTimer waited;
+        waited.start();
+        const qint64 limit = qint64(timeoutSeconds()) * 1000;
+        while (PQisBusy(m_conn)) {
+            const qint64 left = limit - waited.elapsed();
+            if (left <= 0) {
+                dropUnanswered();
+                return false;
+            }
+            if (!waitForSocket(PQsocket(m_conn), POLLIN, int(left)))
+                continue;
+            if (PQconsumeInput(m_conn) != 1)
+                break;        // the connection broke: PQgetResult says so
+            waited.restart(); // the server is answering
+        }
+        return true;
     }
 
     void dropUnanswered() {
@@ -573,6 +582,8 @@ private:
     QString readPipelineAnswers() {
         QString failure;
         for (;;) {
+            if (!awaitAnswer())
+                return m_lostReason;
             PGresult* r = PQgetResult(m_conn);
             if (!r) {
                 if (PQstatus(m_conn) != CONNECTION_OK)

@@ -36,20 +36,23 @@ const SortColumn kSortColumns[] = {
 constexpr qint64 kLockClassSchema = 0x56454C5401LL << 24;
 constexpr qint64 kLockClassSeed = 0x56454C5402LL << 24;
 constexpr qint64 kLockClassMerge = 0x56454C5403LL << 24;
-const QString kCatalogueBusy = QStringLiteral("Справочник на сервере готовит другое рабочее место "
-                                              "дольше %1 минут; запустите программу позже");
+constexpr qint64 kLockClassPdf = 0x56454C5404LL << 24;
+const QString kCatalogueBusy =
+    QStringLiteral("Справочник на сервере готовит другое рабочее место дольше %1 минут; "
+                   "запустите программу позже")
+        .arg(SqlDialect::kLockWaitMs / 60000);
 
 // Takes a PostgreSQL advisory lock by trying it every tenth of a second rather than waiting for
 // it in the server: a waiting statement would hold the window, and a server silent for longer
-// than the login timeout is given up. `tooLong` (%1: minutes) ends a wait of kLockWaitMs.
-void takeAdvisoryLock(DbConnection& c, const QString& tryFunction, qint64 key,
+// than the login timeout is given up. After `waitMs` the wait ends with `tooLong`.
+void takeAdvisoryLock(DbConnection& c, const QString& tryFunction, qint64 key, qint64 waitMs,
                       const QString& tooLong, const std::function<void()>& waiting = {}) {
     QElapsedTimer waited;
     waited.start();
     const QString sql = QStringLiteral("SELECT CASE WHEN %1(?) THEN 1 ELSE 0 END").arg(tryFunction);
     while (c.execSqlScalar(sql, {key}).toInt() != 1) {
-        if (waited.hasExpired(SqlDialect::kLockWaitMs))
-            throw DatabaseError(tooLong.arg(SqlDialect::kLockWaitMs / 60000));
+        if (waited.hasExpired(waitMs))
+            throw DatabaseError(tooLong);
         if (waiting)
             waiting();
         QThread::msleep(100);
@@ -267,11 +270,22 @@ void SqlDialect::beginBoxMerge(DbConnection& c, int standardId,
     if (m_backend != DbBackend::Postgres)
         return;
     takeAdvisoryLock(c, QStringLiteral("pg_try_advisory_xact_lock"), kLockClassMerge + standardId,
+                     kLockWaitMs,
                      QStringLiteral("В этот ГОСТ уже импортирует другое рабочее место дольше %1 "
-                                    "минут; повторите импорт позже"),
+                                    "минут; повторите импорт позже")
+                         .arg(kLockWaitMs / 60000),
                      waiting);
     c.select(QStringLiteral("SELECT pg_notify(?, ?)"),
              {channel(), QStringLiteral("boxes:%1").arg(standardId)});
+}
+
+void SqlDialect::lockForPdfAttach(DbConnection& c, int standardId) const {
+    // Hardly waited for: the other desktop's upload may take long, and the user can try again.
+    if (m_backend == DbBackend::Postgres)
+        takeAdvisoryLock(c, QStringLiteral("pg_try_advisory_xact_lock"), kLockClassPdf + standardId,
+                         0,
+                         QStringLiteral("К этому ГОСТу сейчас прикрепляет PDF другое рабочее "
+                                        "место; повторите немного позже"));
 }
 
 void SqlDialect::announceFiguresChanged(DbConnection& c) const {
@@ -311,7 +325,7 @@ QString SqlDialect::pdfContent() const {
 void SqlDialect::lockForSeed(DbConnection& c) const {
     if (m_backend == DbBackend::Postgres)
         takeAdvisoryLock(c, QStringLiteral("pg_try_advisory_xact_lock"), kLockClassSeed,
-                         kCatalogueBusy);
+                         kLockWaitMs, kCatalogueBusy);
     // SQL Server: the first read of the transaction (which also starts it under the driver's
     // implicit transactions) takes the table exclusively until the transaction ends.
     if (m_backend == DbBackend::SqlServer)
@@ -321,7 +335,7 @@ void SqlDialect::lockForSeed(DbConnection& c) const {
 
 void SqlDialect::lockSchema(DbConnection& c) const {
     if (m_backend == DbBackend::Postgres)
-        takeAdvisoryLock(c, QStringLiteral("pg_try_advisory_lock"), kLockClassSchema,
+        takeAdvisoryLock(c, QStringLiteral("pg_try_advisory_lock"), kLockClassSchema, kLockWaitMs,
                          kCatalogueBusy);
 }
 

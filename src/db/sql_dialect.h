@@ -57,6 +57,9 @@ public:
                        const std::function<void()>& waiting = {}) const;
     // The longest wait for another desktop's import, seed or schema script.
     static constexpr int kLockWaitMs = 5 * 60 * 1000;
+    // Inside the transaction that attaches a PDF, first: on PostgreSQL, refuses at once while
+    // another desktop attaches one to the same standard (its row would hold this one's update).
+    void lockForPdfAttach(DbConnection& connection, int standardId) const;
     // After a PDF was attached: tells the other desktops on PostgreSQL.
     void announcePdfAttached(DbConnection& connection, int standardId) const;
     // After board grades or profiles were saved: tells the other desktops on PostgreSQL.

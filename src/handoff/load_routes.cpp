@@ -250,16 +250,23 @@ ApiReply palletRoute(const ApiQuery& q, const LoadSnapshot& s) {
             throw BadParameter{QStringLiteral("pallet"),
                                QStringLiteral("expected length x width in mm, e.g. 1200x800")};
         const BoardProfile profile = profileOf(q, s);
+        // Every parameter is read before the box is asked for: a bad one is named first.
+        const double maxHeightMm = numberOr(q, QStringLiteral("maxHeightMm"), 1800);
+        const double palletHeightMm =
+            numberOr(q, QStringLiteral("palletHeightMm"), kDefaultPalletHeightMm);
+        const double overhangMm = numberOr(q, QStringLiteral("overhangMm"), 0);
+        const std::optional<double> boxMassKg = number(q, QStringLiteral("massKg"));
+        const std::optional<double> maxLoadKg = number(q, QStringLiteral("maxLoadKg"));
         if (!s.selected)
             return ApiReply::error(404, QStringLiteral("no box selected"));
         PalletRequest r = palletRequestFor(*s.selected, profile);
         r.palletLength = length;
         r.palletWidth = width;
-        r.maxHeightMm = numberOr(q, QStringLiteral("maxHeightMm"), 1800);
-        r.palletHeightMm = numberOr(q, QStringLiteral("palletHeightMm"), kDefaultPalletHeightMm);
-        r.overhangMm = numberOr(q, QStringLiteral("overhangMm"), 0);
-        r.boxMassKg = number(q, QStringLiteral("massKg"));
-        r.maxLoadKg = number(q, QStringLiteral("maxLoadKg"));
+        r.maxHeightMm = maxHeightMm;
+        r.palletHeightMm = palletHeightMm;
+        r.overhangMm = overhangMm;
+        r.boxMassKg = boxMassKg;
+        r.maxLoadKg = maxLoadKg;
         if (const auto fault = palletRequestFault(r)) {
             if (fault->figure == PalletFigure::BoxSize) // the catalogue's box, not a parameter
                 return ApiReply::error(422, fault->message);
@@ -278,8 +285,11 @@ ApiReply palletRoute(const ApiQuery& q, const LoadSnapshot& s) {
                                      {QStringLiteral("length"), rounded(p.length)},
                                      {QStringLiteral("width"), rounded(p.width)}});
         QJsonObject o = boxObject(*s.selected, outerSizesOf(*s.selected, profile));
-        o[QStringLiteral("pallet")] = QStringLiteral("%1x%2").arg(QLocale::c().toString(length),
-                                                                  QLocale::c().toString(width));
+        // As sent: the shortest text that reads back to the same sizes.
+        const auto exact = [](double v) {
+            return QLocale::c().toString(v, 'g', QLocale::FloatingPointShortest);
+        };
+        o[QStringLiteral("pallet")] = QStringLiteral("%1x%2").arg(exact(length), exact(width));
         o[QStringLiteral("profile")] = profile.flute;
         o[QStringLiteral("maxHeightMm")] = r.maxHeightMm;
         o[QStringLiteral("palletHeightMm")] = r.palletHeightMm;

@@ -62,17 +62,35 @@ void saveBoardGrades(DbConnection& c, const std::vector<BoardGrade>& grades,
     QSet<QString> loadedNames;
     for (const BoardGrade& g : loaded)
         loadedNames.insert(trimControl(g.grade));
+    QSet<QString> names;
     QHash<QString, QString> seen; // case-folded name -> name
     for (const BoardGrade& g : grades) {
         const QString name = trimControl(g.grade);
         if (name.isEmpty())
             throw Exception(QStringLiteral("У марки картона не указано название"));
+        if (names.contains(name))
+            throw Exception(QStringLiteral("Марка картона %1 указана дважды").arg(name));
+        names.insert(name);
+        // The widths of SQL Server's columns, so every catalogue takes the same texts and a
+        // longer one is refused here, in Russian, not by the server.
+        const struct {
+            QString text;
+            const char* what;
+            qsizetype max;
+        } texts[] = {{name, "название", 50},
+                     {trimControl(g.gradeClass), "класс", 50},
+                     {trimControl(g.flute), "гофр", 20},
+                     {trimControl(g.source), "источник", 400}};
+        for (const auto& t : texts)
+            if (t.text.size() > t.max)
+                throw Exception(QStringLiteral("Марка картона %1: %2 длиннее %3 знаков")
+                                    .arg(name.left(50), QString::fromUtf8(t.what))
+                                    .arg(t.max));
         // A new name differing only in case names the same grade to a reader (and to SQL
         // Server's usual collation, whose update would then change the other row).
         const QString folded = name.toCaseFolded();
         const auto other = seen.constFind(folded);
-        if (other != seen.cend() &&
-            (*other == name || !loadedNames.contains(name) || !loadedNames.contains(*other)))
+        if (other != seen.cend() && (!loadedNames.contains(name) || !loadedNames.contains(*other)))
             throw Exception(QStringLiteral("Марка картона %1 указана дважды").arg(name));
         seen.insert(folded, name);
         // Corrugated board of any wall count stays far below these; the bound keeps typing errors

@@ -29,9 +29,15 @@ struct Five {
     int x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 };
 
-// Candidate patterns looked at per layer at most: keeps the slowest footprint within a fraction of
-// a second whatever its raster.
-constexpr long kWorkLimit = 40'000'000;
+// Candidate five-block patterns looked at per layer at most: keeps the slowest footprint (a pallet
+// of several metres) below a tenth of a second whatever its raster, since a request to the JSON
+// API holds one of its few threads meanwhile. Ordinary pallets stay far below the limit: the
+// benchmark's 2 000 footprints find the same layers with it as with ten times as much.
+constexpr long kWorkLimit = 4'000'000;
+// Cuts tried by the guillotine part at most: on a pallet of several metres its table has a
+// quarter of a million rectangles with hundreds of cuts each. A rectangle met after that keeps
+// the best cut found so far (a block at least), which is still a pattern that fits.
+constexpr long kGuillotineWorkLimit = 2'000'000;
 // The search's tables grow with the square of the raster points and its guillotine part with the
 // cube; a pallet of ordinary boxes has well under a hundred. Past these limits (tiny boxes on a
 // large pallet) only block patterns are looked at.
@@ -104,13 +110,15 @@ public:
         best.cut = Cut::Block;
         best.value = blockValue(w, h, best.turned);
         const int limit = bound(w, h);
-        for (std::size_t p = 1; p < m_points.size() && m_points[p] <= w / 2 && best.value < limit;
+        for (std::size_t p = 1; p < m_points.size() && m_points[p] <= w / 2 && best.value < limit &&
+                                ++m_guillotineWork <= kGuillotineWorkLimit;
              ++p) {
             const int v = guillotine(m_points[p], h) + guillotine(w - m_points[p], h);
             if (v > best.value)
                 best = {v, Cut::Vertical, false, m_points[p]};
         }
-        for (std::size_t q = 1; q < m_points.size() && m_points[q] <= h / 2 && best.value < limit;
+        for (std::size_t q = 1; q < m_points.size() && m_points[q] <= h / 2 && best.value < limit &&
+                                ++m_guillotineWork <= kGuillotineWorkLimit;
              ++q) {
             const int v = guillotine(w, m_points[q]) + guillotine(w, h - m_points[q]);
             if (v > best.value)
@@ -313,6 +321,7 @@ private:
     std::vector<Five> m_nestedFive; // x2 == 0: the guillotine pattern
     Top m_top;
     long m_work = 0;
+    long m_guillotineWork = 0;
     bool m_usedFive = false;
     bool m_tooLarge = false;
 };
@@ -321,8 +330,9 @@ bool usable(double palletLength, double palletWidth, double boxLength, double bo
     for (double v : {palletLength, palletWidth, boxLength, boxWidth})
         if (!(std::isfinite(v) && v > 0))
             return false;
-    // Sizes beyond a few hundred metres are no pallet; they would only cost memory.
-    return palletLength <= 1e5 && palletWidth <= 1e5;
+    // Sizes beyond a hundred metres are no pallet; they would only cost memory. (The deck of the
+    // largest pallet taken, 100 m, may have an overhang of up to a metre on each side.)
+    return palletLength <= 1.02e5 && palletWidth <= 1.02e5;
 }
 
 // The pallet's sides (rounded down) and the box's (rounded up) in raster units, or nothing when

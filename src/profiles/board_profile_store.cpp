@@ -109,6 +109,13 @@ void saveBoardProfiles(DbConnection& c, const std::vector<BoardProfile>& profile
         const QString problem = boardProfileProblem(p);
         if (!problem.isEmpty())
             throw Exception(problem);
+        // The widths of SQL Server's columns: every catalogue takes the same texts.
+        if (trimControl(p.flute).size() > 20)
+            throw Exception(QStringLiteral("Название профиля картона длиннее 20 знаков: %1")
+                                .arg(trimControl(p.flute)));
+        if (trimControl(p.source).size() > 1000)
+            throw Exception(QStringLiteral("Профиль картона %1: источник длиннее 1000 знаков")
+                                .arg(trimControl(p.flute)));
         const QString key = trimControl(p.flute).toUpper();
         if (seen.contains(key))
             throw Exception(QStringLiteral("Профиль картона %1 задан дважды").arg(p.flute));

@@ -45,7 +45,8 @@ void TStandardsMainForm::LoadBoxes(const QVariant& keepBoxId) {
     FBoxesQuery->setSql(FDialect->boxesList(orderBy));
     const QString search = trimControl(FBoxSearch->text());
     FBoxesQuery->setParam(QStringLiteral("sid"), FCurrentStandardId);
-    FBoxesQuery->setParam(QStringLiteral("q"), search);
+    // Only its emptiness is asked (see the standards list: ODBC and long texts).
+    FBoxesQuery->setParam(QStringLiteral("q"), search.left(1));
     FBoxesQuery->setParam(QStringLiteral("likeq"),
                           QStringLiteral("%") + search + QStringLiteral("%"));
     try {

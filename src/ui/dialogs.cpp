@@ -86,7 +86,9 @@ void openUrl(QObject* context, const QUrl& url, const std::function<void()>& fai
         QObject::connect(process, &QProcess::finished, context,
                          [process, failed](int code, QProcess::ExitStatus status) {
                              process->deleteLater();
-                             if (status != QProcess::NormalExit || code != 0)
+                             // Only xdg-open's own verdict counts: one killed as the window
+                             // closes says nothing about the address.
+                             if (status == QProcess::NormalExit && code != 0)
                                  failed();
                          });
         QObject::connect(process, &QProcess::errorOccurred, context,

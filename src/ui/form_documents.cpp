@@ -165,10 +165,11 @@ void TStandardsMainForm::AttachPdf() {
     if (!FConnection || !FDialect)
         throw DatabaseError(QStringLiteral("Нет подключения к базе данных"));
     const QString stored = storedPdfPath(FCurrentStandardId);
-    copyPdfIntoStore(source, FCurrentStandardId);
     {
         // The path, the shared copy and the notice to other desktops take effect together.
         DbTransaction transaction(*FConnection);
+        FDialect->lockForPdfAttach(*FConnection, FCurrentStandardId);
+        copyPdfIntoStore(source, FCurrentStandardId);
         FConnection->execSql(FDialect->attachPdf(), {stored, FCurrentStandardId});
         FSharedPdfs.store(*FConnection, *FDialect, FCurrentStandardId,
                           resolveStoredPdfPath(stored));

@@ -41,7 +41,10 @@ void TStandardsMainForm::LoadStandards() {
     FStandardsQuery->setSql(FDialect->standardsList(FStandardsSortAscending));
     const StandardsSearch search = standardsSearch(FSearch->text());
     const int filter = FFilter.toInt(); // text that is no number counts as 0
-    FStandardsQuery->setParam(QStringLiteral("q"), search.text);
+    // The statement only asks whether q is empty; its first character answers that, and stays a
+    // short text for Qt's ODBC driver, which sends a longer one as ntext: SQL Server cannot
+    // compare ntext with '' and would refuse a long search.
+    FStandardsQuery->setParam(QStringLiteral("q"), search.text.left(1));
     FStandardsQuery->setParam(QStringLiteral("likeq"), search.likePattern);
     FStandardsQuery->setParam(QStringLiteral("f"), filter);
     FStandardsQuery->open();
