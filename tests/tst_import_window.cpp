@@ -5,7 +5,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
 class TestImportWindow : public QObject {
     Q_OBJECT
@@ -13,6 +15,7 @@ private slots:
     void importReloadsTheGridKeepingSearchAndSort();
     void failureChangesNothing();
     void anotherProgramOnTheFileSeesTheImportOnItsNextLoad();
+    void escOnTheProgressCancelsTheWholeImport();
 };
 
 void TestImportWindow::importReloadsTheGridKeepingSearchAndSort() {
@@ -46,6 +49,36 @@ void TestImportWindow::importReloadsTheGridKeepingSearchAndSort() {
     const int before = f.form->FGrid->model()->rowCount();
     QTest::mouseClick(f.form->BImport, Qt::LeftButton);
     QCOMPARE(f.form->FGrid->model()->rowCount(), before);
+}
+
+// Esc hides a dialog without cancelling it: it must cancel the import here, or the rows would go
+// in while the window behind took input. The whole import is rolled back and said so.
+void TestImportWindow::escOnTheProgressCancelsTheWholeImport() {
+    BrowserFixture f;
+    const QString book = f.folder.file("large.xlsx");
+    SheetRows rows{{"Номер", "Длина", "Ширина", "Высота"}};
+    for (int i = 0; i < 5000; ++i)
+        rows.push_back({QStringLiteral("к%1").arg(i), 300.0, 200.0, 150.0});
+    QVERIFY(writeXlsx(book, rows));
+    Dialogs::hooks().openFileName = [&](const QString&) { return book; };
+    f.clickRow(2);
+    const int before = f.form->FGrid->model()->rowCount();
+    // Pressed as soon as the progress window exists (the workbook is read meanwhile).
+    QTimer esc;
+    esc.setInterval(0);
+    QObject::connect(&esc, &QTimer::timeout, [&] {
+        if (auto* progress = f.form->findChild<QProgressDialog*>()) {
+            esc.stop();
+            QTest::keyClick(progress, Qt::Key_Escape);
+        }
+    });
+    esc.start();
+    QTest::mouseClick(f.form->BImport, Qt::LeftButton);
+    QVERIFY(!esc.isActive());
+    QCOMPARE(f.messages, QStringList{"information: Импорт отменён: справочник не изменён."});
+    QCOMPARE(f.form->FGrid->model()->rowCount(), before);
+    QVERIFY(!f.form->FConnection->inTransaction());
+    QVERIFY(!f.form->findChild<QProgressDialog*>());
 }
 
 void TestImportWindow::failureChangesNothing() {

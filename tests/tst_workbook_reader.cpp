@@ -494,6 +494,8 @@ void TestWorkbookReader::badFiles_data() {
                                 R"(</sheetData></worksheet>)";
 
     row("missing file", path(QStringLiteral("нет такого.xlsx")), "файл не найден");
+    row("file larger than reading may inflate", good, "файл слишком велик", -1,
+        goodBytes.size() - 1);
     row("empty file", make("empty.xlsx", {}), "не является книгой Excel");
     row("text file", make("text.xlsx", "Номер;Длина\n1;300\n"), "не является книгой Excel");
     row("zip without a workbook", zipOf("other.xlsx", {{"readme.txt", "hello"}}),

@@ -100,18 +100,20 @@ Worksheet readFirstWorksheet(const QString& path, const WorkbookLimits& limits) 
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         throwWorkbookError(path, QStringLiteral("файл не найден или недоступен для чтения"));
-    // The whole file is mapped (read when mapping fails): the zip and compound-file readers need
-    // random access.
+    // The whole file is read first: the zip and compound-file readers need random access. It is
+    // read rather than mapped, since a file that shrinks meanwhile (a network share that drops, a
+    // program saving over it) would end a reader of the mapping with SIGBUS; a read says so. No
+    // workbook is larger than what reading it may inflate.
     const qint64 size = file.size();
-    QByteArray copy;
-    const uchar* data = size > 0 ? file.map(0, size) : nullptr;
-    if (!data && size > 0) {
-        copy = file.readAll();
-        if (copy.size() != size)
-            throwWorkbookError(path, QStringLiteral("файл не удалось прочитать"));
-        data = reinterpret_cast<const uchar*>(copy.constData());
-    }
-    const FileBytes bytes{data, static_cast<size_t>(size)};
+    if (size > limits.maxTotalBytes)
+        throwWorkbookError(path, QStringLiteral("файл слишком велик для книги с таблицей размеров "
+                                                "(больше %1 МиБ)")
+                                     .arg(limits.maxTotalBytes / (1024 * 1024)));
+    const QByteArray content = file.readAll();
+    if (content.size() != size)
+        throwWorkbookError(path, QStringLiteral("файл не удалось прочитать"));
+    const FileBytes bytes{reinterpret_cast<const uchar*>(content.constData()),
+                          static_cast<size_t>(content.size())};
 
     static const uchar zipSignature[] = {'P', 'K'};
     static const uchar oleSignature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};

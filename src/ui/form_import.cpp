@@ -13,16 +13,23 @@
 #include <optional>
 
 namespace {
+// The user closed the progress window ("Отмена", Esc or its close button): the import's
+// transaction is rolled back. No Exception, so that nothing on its way adds a file or sheet to it.
+struct ImportCancelled {};
+
 // A modal progress dialog that appears only once the import has run for half a second.
 std::unique_ptr<QProgressDialog> importProgress(QWidget* parent) {
     auto dialog = std::make_unique<QProgressDialog>(QStringLiteral("Чтение книги Excel…"),
-                                                    QString(), 0, 0, parent);
+                                                    QStringLiteral("Отмена"), 0, 0, parent);
     dialog->setWindowTitle(QStringLiteral("Импорт Excel"));
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setCancelButton(nullptr);
     dialog->setMinimumDuration(500);
+    dialog->setValue(0); // starts the half second (a fresh dialog would wait four)
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
+    // Esc only hides a dialog: it must cancel, or the window behind would take input while the
+    // import still runs.
+    QObject::connect(dialog.get(), &QDialog::rejected, dialog.get(), &QProgressDialog::cancel);
     return dialog;
 }
 
@@ -55,6 +62,9 @@ Worksheet readWorkbook(const QString& file) {
 } // namespace
 
 void TStandardsMainForm::ShowImportProgress(QProgressDialog& progress, int done, int total) {
+    // The last report comes after the commit: a cancel then is too late, and the rows are in.
+    if (progress.wasCanceled() && done < total)
+        throw ImportCancelled{};
     if (done == kWaitingForAnother) {
         progress.setLabelText(
             QStringLiteral("Ожидание: в этот ГОСТ сейчас импортирует другое рабочее место…"));
@@ -79,12 +89,15 @@ void TStandardsMainForm::ImportExcel() {
     if (!FConnection || !FDialect)
         throw DatabaseError(QStringLiteral("Нет подключения к базе данных"));
     ImportResult result;
-    {
+    try {
         auto progress = importProgress(this);
         const Worksheet sheet = readWorkbook(file);
         result =
             importBoxes(*FConnection, *FDialect, FCurrentStandardId, sheet,
                         [&](int done, int total) { ShowImportProgress(*progress, done, total); });
+    } catch (const ImportCancelled&) {
+        Dialogs::showInformation(this, QStringLiteral("Импорт отменён: справочник не изменён."));
+        return;
     }
     RefreshLoadBoxes();
     LoadBoxes();
