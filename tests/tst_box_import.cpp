@@ -351,19 +351,24 @@ void TestBoxImport::progressAndCancel() {
     QCOMPARE(imported, 1000);
     QCOMPARE(calls.first(), (QPair<int, int>{0, 1000}));
     QCOMPARE(calls.last(), (QPair<int, int>{1000, 1000}));
+    // The report before the commit is the last at which the import can be abandoned.
+    QCOMPARE(calls[calls.size() - 2], (QPair<int, int>{kCommitting, 1000}));
     QVERIFY2(calls.size() >= 4 && calls.size() <= 20, qPrintable(QString::number(calls.size())));
-    for (int i = 1; i < calls.size(); ++i)
+    for (int i = 1; i < calls.size() - 2; ++i)
         QVERIFY(calls[i].first >= calls[i - 1].first);
 
     // A progress dialog cancels by throwing from the callback: nothing of that import stays.
     m_db->execSql("DELETE FROM Boxes");
     struct Cancelled {};
-    QVERIFY_THROWS_EXCEPTION(Cancelled, importBoxes(*m_db, m_dialect, 1, sheet, [](int done, int) {
-                                 if (done >= 500)
-                                     throw Cancelled{};
-                             }));
-    QCOMPARE(boxes(), QStringList{});
-    QVERIFY(!m_db->inTransaction());
+    for (const int at : {500, kCommitting}) {
+        QVERIFY_THROWS_EXCEPTION(Cancelled,
+                                 importBoxes(*m_db, m_dialect, 1, sheet, [at](int done, int) {
+                                     if (at == kCommitting ? done == at : done >= at)
+                                         throw Cancelled{};
+                                 }));
+        QCOMPARE(boxes(), QStringList{});
+        QVERIFY(!m_db->inTransaction());
+    }
 }
 
 // Two desktops import overlapping sheets into one standard at the same moment: every box is

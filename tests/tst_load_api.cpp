@@ -237,6 +237,8 @@ void TestLoadApi::palletOfTheSelectedBox() {
     QCOMPARE(largest.status, 200);
     QCOMPARE(largest.json.value("pallet").toString(), QStringLiteral("99999.95x800.55555"));
     QVERIFY(largest.json.value("boxesPerLayer").toInt() > 500);
+    QCOMPARE(get(QStringLiteral("/api/selected-box/pallet?pallet=100000x800")).json.value("pallet"),
+             QStringLiteral("100000x800"));
 }
 
 void TestLoadApi::noSelectedBox() {

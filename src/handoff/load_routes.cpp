@@ -287,7 +287,7 @@ ApiReply palletRoute(const ApiQuery& q, const LoadSnapshot& s) {
         QJsonObject o = boxObject(*s.selected, outerSizesOf(*s.selected, profile));
         // As sent: the shortest text that reads back to the same sizes.
         const auto exact = [](double v) {
-            return QLocale::c().toString(v, 'g', QLocale::FloatingPointShortest);
+            return QLocale::c().toString(v, 'f', QLocale::FloatingPointShortest);
         };
         o[QStringLiteral("pallet")] = QStringLiteral("%1x%2").arg(exact(length), exact(width));
         o[QStringLiteral("profile")] = profile.flute;

@@ -269,6 +269,8 @@ ImportResult importBoxes(DbConnection& connection, const SqlDialect& dialect, in
         merge();
         result.added = countBoxes(connection, dialect, standardId) - before;
         result.renewed = result.imported - result.added;
+        if (progress)
+            progress(kCommitting, total); // the last moment the import can be abandoned
         transaction.commit();
     } catch (const Exception&) {
         rethrowWithSource(sheet);

@@ -40,11 +40,13 @@ double cellSize(const CellValue& cell, int row, int column);
 QString importSourceText(const Worksheet& sheet);
 
 // Called with the rows passed so far and the rows there are (the sheet's rows below the header),
-// before the first row, every few hundred rows and once at the end; with done = -1
-// (kWaitingForAnother) while another desktop's import into the same standard holds it back. An
-// exception thrown from it abandons the import, which is then rolled back.
+// before the first row, every few hundred rows and once at the end (after the commit); with
+// done = -1 (kWaitingForAnother) while another desktop's import into the same standard holds it
+// back, and with done = -2 (kCommitting) just before the commit. An exception thrown from it
+// before the end abandons the import, which is then rolled back.
 using ImportProgress = std::function<void(int done, int total)>;
 constexpr int kWaitingForAnother = -1;
+constexpr int kCommitting = -2;
 
 struct ImportResult {
     int imported = 0; // rows merged: added + renewed

@@ -62,9 +62,15 @@ Worksheet readWorkbook(const QString& file) {
 } // namespace
 
 void TStandardsMainForm::ShowImportProgress(QProgressDialog& progress, int done, int total) {
+    // A click on "Отмена" (or Esc) waiting since the last report is taken now; the dialog is
+    // modal, so the window behind takes none.
+    if (progress.isVisible())
+        QCoreApplication::processEvents();
     // The last report comes after the commit: a cancel then is too late, and the rows are in.
     if (progress.wasCanceled() && done < total)
         throw ImportCancelled{};
+    if (done == kCommitting)
+        return;
     if (done == kWaitingForAnother) {
         progress.setLabelText(
             QStringLiteral("Ожидание: в этот ГОСТ сейчас импортирует другое рабочее место…"));
