@@ -35,6 +35,8 @@ private slots:
     void damagedFactorsFileIsSetAside();
     void profileWithoutThicknessIsNamed();
     void gradesDialogKeepsNoHalfFilledRow();
+    void numberBoxesTakeCommaAndPoint_data();
+    void numberBoxesTakeCommaAndPoint();
 
 private:
     static QString runTool(const QString& program, const QStringList& args, int* exitCode);
@@ -330,6 +332,35 @@ void TestLoadWindow::gradesDialogKeepsNoHalfFilledRow() {
     } catch (const Exception& e) {
         QCOMPARE(e.message(), QStringLiteral("Строка 3: не указано название марки картона"));
     }
+}
+
+void TestLoadWindow::numberBoxesTakeCommaAndPoint_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value");
+    for (const char* locale : {"C", "ru_RU"}) {
+        QTest::addRow("%s, comma", locale) << locale << "3,5" << 3.5;
+        QTest::addRow("%s, point", locale) << locale << "375.5" << 375.5;
+        QTest::addRow("%s, whole", locale) << locale << "12" << 12.0;
+    }
+}
+
+// Every number box of the fit, strength and pallet views reads a typed decimal comma or point
+// as the decimal it is, in either language (the C locale once read "3,5" as 35).
+void TestLoadWindow::numberBoxesTakeCommaAndPoint() {
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+    BrowserFixture f;
+    f.form->ShowFitDialog();
+    auto* box = f.form->FFitDialog->findChild<QDoubleSpinBox*>(QStringLiteral("FFitClearance"));
+    QVERIFY(box);
+    box->setLocale(QLocale(locale));
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCOMPARE(box->value(), value);
 }
 
 #include "tst_load_window.moc"

@@ -1,6 +1,7 @@
 #include "ui/fit_dialog.h"
 
 #include "base/number_format.h"
+#include "ui/decimal_spin_box.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -17,7 +18,7 @@ namespace {
 constexpr int kShownRows = 500;
 
 QDoubleSpinBox* sizeBox(QWidget* parent, const char* name, double value) {
-    auto* box = new QDoubleSpinBox(parent);
+    auto* box = new DecimalSpinBox(parent);
     box->setObjectName(QLatin1String(name));
     box->setRange(0, 100000);
     box->setDecimals(1);

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/number_format.h"
 #include "base/text_rules.h"
+#include "ui/decimal_spin_box.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -116,7 +117,7 @@ StrengthFactorsDialog::StrengthFactorsDialog(const StrengthFactors& f, QWidget* 
     resize(860, 480);
     auto* root = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    FMckeeConstant = new QDoubleSpinBox(this);
+    FMckeeConstant = new DecimalSpinBox(this);
     FMckeeConstant->setObjectName(QStringLiteral("FMckeeConstant"));
     FMckeeConstant->setRange(0.01, 100);
     FMckeeConstant->setDecimals(3);

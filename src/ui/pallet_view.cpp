@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/number_format.h"
+#include "ui/decimal_spin_box.h"
 #include "ui/dialogs.h"
 #include "ui/strength_panel.h"
 
@@ -16,7 +17,7 @@
 
 namespace {
 QDoubleSpinBox* millimetres(QWidget* parent, const char* name, double value, double max = 100000) {
-    auto* box = new QDoubleSpinBox(parent);
+    auto* box = new DecimalSpinBox(parent);
     box->setObjectName(QLatin1String(name));
     box->setRange(0, max);
     box->setDecimals(0);
@@ -27,7 +28,7 @@ QDoubleSpinBox* millimetres(QWidget* parent, const char* name, double value, dou
 }
 
 QDoubleSpinBox* kilograms(QWidget* parent, const char* name, const QString& none) {
-    auto* box = new QDoubleSpinBox(parent);
+    auto* box = new DecimalSpinBox(parent);
     box->setObjectName(QLatin1String(name));
     box->setRange(0, 100000);
     box->setDecimals(2);

@@ -1,6 +1,7 @@
 #include "ui/strength_panel.h"
 
 #include "base/number_format.h"
+#include "ui/decimal_spin_box.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -55,13 +56,13 @@ StrengthPanel::StrengthPanel(QWidget* parent) : QWidget(parent, Qt::Window) {
     FStrengthProfile = new QComboBox(this);
     FStrengthProfile->setObjectName(QStringLiteral("FStrengthProfile"));
     form->addRow(QStringLiteral("Профиль картона"), FStrengthProfile);
-    FStrengthMass = new QDoubleSpinBox(this);
+    FStrengthMass = new DecimalSpinBox(this);
     FStrengthMass->setObjectName(QStringLiteral("FStrengthMass"));
     FStrengthMass->setRange(0, 10000);
     FStrengthMass->setDecimals(2);
     FStrengthMass->setSuffix(QStringLiteral(" кг"));
     form->addRow(QStringLiteral("Масса ящика с товаром"), FStrengthMass);
-    FStrengthStackHeight = new QDoubleSpinBox(this);
+    FStrengthStackHeight = new DecimalSpinBox(this);
     FStrengthStackHeight->setObjectName(QStringLiteral("FStrengthStackHeight"));
     FStrengthStackHeight->setRange(1, 100000);
     FStrengthStackHeight->setDecimals(0);
@@ -75,7 +76,7 @@ StrengthPanel::StrengthPanel(QWidget* parent) : QWidget(parent, Qt::Window) {
     FStrengthDays->setSuffix(QStringLiteral(" сут"));
     FStrengthDays->setValue(-1);
     form->addRow(QStringLiteral("Срок хранения"), FStrengthDays);
-    FStrengthHumidity = new QDoubleSpinBox(this);
+    FStrengthHumidity = new DecimalSpinBox(this);
     FStrengthHumidity->setObjectName(QStringLiteral("FStrengthHumidity"));
     FStrengthHumidity->setRange(-1, 100);
     FStrengthHumidity->setDecimals(0);
@@ -83,7 +84,7 @@ StrengthPanel::StrengthPanel(QWidget* parent) : QWidget(parent, Qt::Window) {
     FStrengthHumidity->setSuffix(QStringLiteral(" %"));
     FStrengthHumidity->setValue(-1);
     form->addRow(QStringLiteral("Относительная влажность"), FStrengthHumidity);
-    FStrengthPrint = new QDoubleSpinBox(this);
+    FStrengthPrint = new DecimalSpinBox(this);
     FStrengthPrint->setObjectName(QStringLiteral("FStrengthPrint"));
     FStrengthPrint->setRange(0, 100);
     FStrengthPrint->setDecimals(0);

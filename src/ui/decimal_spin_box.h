@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QDoubleSpinBox>
+
+// A number box that takes the decimal comma as well as the point, whatever the system's
+// language: a Russian user types "2,5", and the C locale would otherwise read the comma as a
+// thousands separator and take 25. Thousands separators are never shown, so none is typed.
+class DecimalSpinBox : public QDoubleSpinBox {
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+
+    QValidator::State validate(QString& text, int& position) const override;
+    double valueFromText(const QString& text) const override;
+
+private:
+    QString withLocalePoint(QString text) const;
+};
