@@ -92,6 +92,15 @@ void TestLoadWindow::fitDialogOpensTheBoxItFound() {
     height->selectAll();
     QTest::keyClicks(height, QStringLiteral("140"));
     QCOMPARE(results->rowCount(), 2);
+    // Without a mouse: Enter on a row opens its box, and Tab leaves the table again.
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    results->setFocus();
+    results->setCurrentCell(1, 1);
+    QTest::keyClick(results, Qt::Key_Return);
+    QCOMPARE(f.form->CurrentBox().number, QStringLiteral("10"));
+    QTest::keyClick(results, Qt::Key_Tab);
+    QVERIFY(dialog->focusWidget() != results);
 }
 
 void TestLoadWindow::strengthPanelNamesMissingFiguresThenJudges() {

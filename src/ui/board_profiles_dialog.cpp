@@ -81,6 +81,7 @@ BoardProfilesDialog::BoardProfilesDialog(const std::vector<BoardProfile>& profil
     note->setWordWrap(true);
     column->addWidget(note);
     FProfilesTable = new QTableWidget(int(profiles.size()), ColumnCount, this);
+    FProfilesTable->setTabKeyNavigation(false); // Tab moves on to the next control
     FProfilesTable->setObjectName(QStringLiteral("FProfilesTable"));
     QStringList titles;
     for (const char16_t* t : kTitles)

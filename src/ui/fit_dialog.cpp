@@ -71,6 +71,7 @@ FitBoxDialog::FitBoxDialog(QWidget* parent) : QDialog(parent) {
     FFitStatus->setObjectName(QStringLiteral("FFitStatus"));
     root->addWidget(FFitStatus);
     FFitResults = new QTableWidget(0, 7, this);
+    FFitResults->setTabKeyNavigation(false); // Tab moves on to the next control
     FFitResults->setObjectName(QStringLiteral("FFitResults"));
     FFitResults->setHorizontalHeaderLabels(
         {QStringLiteral("ГОСТ"), QStringLiteral("Номер"), QStringLiteral("Длина, мм"),
@@ -88,7 +89,9 @@ FitBoxDialog::FitBoxDialog(QWidget* parent) : QDialog(parent) {
     for (QSpinBox* b : {FFitAlongLength, FFitAlongWidth, FFitAlongHeight})
         connect(b, &QSpinBox::valueChanged, this, [this] { search(); });
     connect(FFitTipping, &QCheckBox::toggled, this, [this] { search(); });
-    connect(FFitResults, &QTableWidget::cellDoubleClicked, this, [this](int row) {
+    // Enter on a row opens its box as a double click does (both activate the row).
+    connect(FFitResults, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+        const int row = index.row();
         if (m_boxes && row >= 0 && row < int(m_found.size())) {
             const CatalogBox& box = (*m_boxes)[std::size_t(m_found[std::size_t(row)].index)];
             emit boxChosen(box.standardId, box.boxId);

@@ -64,6 +64,7 @@ BoardGradesDialog::BoardGradesDialog(const std::vector<BoardGrade>& grades, QWid
     resize(900, 560);
     auto* root = new QVBoxLayout(this);
     FGradesTable = new QTableWidget(int(grades.size()), 6, this);
+    FGradesTable->setTabKeyNavigation(false); // Tab moves on to the next control
     FGradesTable->setObjectName(QStringLiteral("FGradesTable"));
     FGradesTable->setHorizontalHeaderLabels({QStringLiteral("Марка"), QStringLiteral("Класс"),
                                              QStringLiteral("Гофр"), QStringLiteral("ECT, кН/м"),
@@ -131,6 +132,7 @@ StrengthFactorsDialog::StrengthFactorsDialog(const StrengthFactors& f, QWidget* 
     root->addLayout(form);
 
     FFactorsTable = new QTableWidget(0, 5, this);
+    FFactorsTable->setTabKeyNavigation(false); // Tab moves on to the next control
     FFactorsTable->setObjectName(QStringLiteral("FFactorsTable"));
     FFactorsTable->setHorizontalHeaderLabels({QStringLiteral("Вид"), QStringLiteral("От"),
                                               QStringLiteral("До"), QStringLiteral("Коэффициент"),
