@@ -70,6 +70,8 @@ void TestImportWindow::escOnTheProgressCancelsTheWholeImport() {
         if (auto* progress = f.form->findChild<QProgressDialog*>()) {
             esc.stop();
             QTest::keyClick(progress, Qt::Key_Escape);
+            // A click queued behind the cancel does not start anything inside the import.
+            QTest::mouseClick(f.form->BImport, Qt::LeftButton);
         }
     });
     esc.start();
@@ -79,6 +81,7 @@ void TestImportWindow::escOnTheProgressCancelsTheWholeImport() {
     QCOMPARE(f.form->FGrid->model()->rowCount(), before);
     QVERIFY(!f.form->FConnection->inTransaction());
     QVERIFY(!f.form->findChild<QProgressDialog*>());
+    QVERIFY(f.form->isEnabled());
 }
 
 void TestImportWindow::failureChangesNothing() {

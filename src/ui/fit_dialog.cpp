@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -89,14 +90,29 @@ FitBoxDialog::FitBoxDialog(QWidget* parent) : QDialog(parent) {
     for (QSpinBox* b : {FFitAlongLength, FFitAlongWidth, FFitAlongHeight})
         connect(b, &QSpinBox::valueChanged, this, [this] { search(); });
     connect(FFitTipping, &QCheckBox::toggled, this, [this] { search(); });
-    // Enter on a row opens its box as a double click does (both activate the row).
-    connect(FFitResults, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
-        const int row = index.row();
-        if (m_boxes && row >= 0 && row < int(m_found.size())) {
-            const CatalogBox& box = (*m_boxes)[std::size_t(m_found[std::size_t(row)].index)];
-            emit boxChosen(box.standardId, box.boxId);
+    // A double click or Enter (eventFilter) opens the row's box. Not "activated": on a desktop
+    // set to single clicks that would open a box as soon as a row is selected.
+    connect(FFitResults, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { openRow(index.row()); });
+    FFitResults->installEventFilter(this);
+}
+
+void FitBoxDialog::openRow(int row) {
+    if (m_boxes && row >= 0 && row < int(m_found.size())) {
+        const CatalogBox& box = (*m_boxes)[std::size_t(m_found[std::size_t(row)].index)];
+        emit boxChosen(box.standardId, box.boxId);
+    }
+}
+
+bool FitBoxDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FFitResults && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            openRow(FFitResults->currentIndex().row()); // no current row: -1, nothing opens
+            return true;
         }
-    });
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void FitBoxDialog::setBoxes(std::shared_ptr<const std::vector<CatalogBox>> boxes) {

@@ -14,8 +14,8 @@ class QSpinBox;
 class QTableWidget;
 
 // "Подбор ящика": the product's sizes in, the catalogue's boxes that hold it out, least wasted
-// volume first. Searches as the figures change; a double click on a row asks the window to open
-// that standard with that box current.
+// volume first. Searches as the figures change; a double click on a row (or Enter) asks the
+// window to open that standard with that box current.
 class FitBoxDialog : public QDialog {
     Q_OBJECT
 public:
@@ -40,7 +40,12 @@ public:
 signals:
     void boxChosen(int standardId, int boxId);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override; // Enter on a found row
+
 private:
+    void openRow(int row);
+
     std::shared_ptr<const std::vector<CatalogBox>> m_boxes;
     std::vector<FitResult> m_found;
 };

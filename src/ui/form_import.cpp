@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QtConcurrent>
 #include <optional>
 
@@ -18,6 +19,9 @@ namespace {
 struct ImportCancelled {};
 
 // A modal progress dialog that appears only once the import has run for half a second.
+// Cancelling hides it, which would free the window behind while clicks queued during the read
+// are still to be delivered inside the import's transaction: the window is disabled instead
+// until the import has ended (the caller enables it again).
 std::unique_ptr<QProgressDialog> importProgress(QWidget* parent) {
     auto dialog = std::make_unique<QProgressDialog>(QStringLiteral("Чтение книги Excel…"),
                                                     QStringLiteral("Отмена"), 0, 0, parent);
@@ -30,6 +34,9 @@ std::unique_ptr<QProgressDialog> importProgress(QWidget* parent) {
     // Esc only hides a dialog: it must cancel, or the window behind would take input while the
     // import still runs.
     QObject::connect(dialog.get(), &QDialog::rejected, dialog.get(), &QProgressDialog::cancel);
+    const auto freeze = [parent] { parent->setEnabled(false); };
+    QObject::connect(dialog.get(), &QProgressDialog::canceled, parent, freeze);
+    QObject::connect(dialog.get(), &QDialog::rejected, parent, freeze);
     return dialog;
 }
 
@@ -96,6 +103,8 @@ void TStandardsMainForm::ImportExcel() {
         throw DatabaseError(QStringLiteral("Нет подключения к базе данных"));
     ImportResult result;
     try {
+        // Before any message: a box over a disabled window could not be answered.
+        const auto enable = qScopeGuard([this] { setEnabled(true); });
         auto progress = importProgress(this);
         const Worksheet sheet = readWorkbook(file);
         result =
