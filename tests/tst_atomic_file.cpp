@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 void writePlain(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -26,6 +30,7 @@ private slots:
     void longNames();
     void failureLeavesTheEarlierFile_data();
     void failureLeavesTheEarlierFile();
+    void pipesAndOpenFilesOfTheCaller();
 };
 
 void TestAtomicFile::replacesTheFileAndKeepsItsPermissions() {
@@ -128,6 +133,44 @@ void TestAtomicFile::failureLeavesTheEarlierFile() {
         writeFileAtomically(path, "{\"small\":1}");
         QCOMPARE(readAll(path), QByteArray("{\"small\":1}"));
     }
+}
+
+// A caller that reads the document from a named pipe or from its own descriptor
+// (/dev/stdout, /proc/self/fd/N) gets it there.
+void TestAtomicFile::pipesAndOpenFilesOfTheCaller() {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QByteArray received;
+    std::thread reader([&] {
+        QFile in(fifo);
+        if (in.open(QIODevice::ReadOnly))
+            received = in.readAll();
+    });
+    writeFileAtomically(fifo, "{\"box\":1}");
+    reader.join();
+    QCOMPARE(received, QByteArray("{\"box\":1}"));
+    QVERIFY(!QFileInfo(fifo).isFile());
+
+    // Standard output sent to a file: the file itself is replaced, beside it.
+    const QString out = dir.filePath("out.json");
+    writePlain(out, "earlier, and longer than what replaces it");
+    QFile held(out);
+    QVERIFY(held.open(QIODevice::ReadOnly));
+    writeFileAtomically(QStringLiteral("/proc/self/fd/%1").arg(held.handle()), "{}");
+    QCOMPARE(readAll(out), QByteArray("{}"));
+
+    // A writable file in a folder that takes no new file (no folder refuses root).
+    if (::geteuid() == 0)
+        return;
+    const QString locked = dir.filePath("locked");
+    QVERIFY(QDir().mkpath(locked));
+    writePlain(locked + "/box.json", "earlier, and longer than what replaces it");
+    QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    writeFileAtomically(locked + "/box.json", "{}");
+    QCOMPARE(readAll(locked + "/box.json"), QByteArray("{}"));
+    QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner));
 }
 
 QTEST_GUILESS_MAIN(TestAtomicFile)

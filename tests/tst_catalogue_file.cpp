@@ -67,9 +67,10 @@ private slots:
     void filesOfOtherProgramsAreRefusedUnchanged_data();
     void filesOfOtherProgramsAreRefusedUnchanged();
     void startUpNamesTheRefusedFile();
-    void fileNameThatIsNoUtf8IsRefused();
-    void unknownDriverOpensNothing();
-    void fileNameInUtf8InAFileOfAnotherCodePage();
+    void mistypedSettingOpensNothing_data();
+    void mistypedSettingOpensNothing();
+    void fileNameOfEitherCodePage_data();
+    void fileNameOfEitherCodePage();
     void watchingTheFileKeepsTheWindowsLock();
 };
 
@@ -218,34 +219,49 @@ void TestCatalogueFile::startUpNamesTheRefusedFile() {
     QCOMPARE(readAll(file), before);
 }
 
-// Bytes that are no UTF-8 would give a garbled name and a new, empty catalogue under it.
-// A mistyped Driver= is named, and no catalogue of its own is made in its place.
-void TestCatalogueFile::unknownDriverOpensNothing() {
+// A mistyped Driver= or Port= is named, and nothing is opened in its place: no catalogue of its
+// own, and no other server's database on the default port.
+void TestCatalogueFile::mistypedSettingOpensNothing_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("driver") << QByteArray("[Database]\nDriver=postgress\n")
+                            << "неизвестный драйвер базы данных Driver=«postgress»";
+    QTest::newRow("port with a comment")
+        << QByteArray("[Database]\nDriver=postgres\nHost=/nonexistent\nPort=5433 ; основной\n")
+        << "неверный порт PostgreSQL Port=«5433 ; основной»: нужно целое число от 1 до 65535";
+    QTest::newRow("port out of range")
+        << QByteArray("[Database]\nDriver=postgres\nHost=/nonexistent\nPort=70000\n")
+        << "Port=«70000»";
+    QTest::newRow("port zero") << QByteArray("[Database]\nDriver=postgres\nPort=0\n") << "Port=«0»";
+}
+
+void TestCatalogueFile::mistypedSettingOpensNothing() {
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, named);
     TempProgramFolder folder;
-    folder.write("settings.ini", "[Database]\nDriver=postgress\n");
+    folder.write("settings.ini", ini);
     DbConnection db;
     const QString failure = failureOf([&] { openCatalog(db); });
-    QVERIFY2(failure.contains(QStringLiteral("неизвестный драйвер базы данных Driver=«postgress»")),
-             qPrintable(failure));
+    QVERIFY2(failure.contains(named), qPrintable(failure));
+    QVERIFY(!db.connected());
     QVERIFY(!QFile::exists(folder.file("data/Veltara.db")));
 }
 
-void TestCatalogueFile::fileNameThatIsNoUtf8IsRefused() {
-    TempProgramFolder folder;
-    folder.write("settings.ini", "[Database]\r\nFile=data/\xD1\xEF\xF0\xE0\xE2.db\r\n");
-    DbConnection db;
-    QCOMPARE(failureOf([&] { openCatalog(db); }),
-             QStringLiteral("Exception: Имя файла справочника (File=) в %1 записано не в UTF-8: "
-                            "сохраните settings.ini в кодировке UTF-8")
-                 .arg(QDir::toNativeSeparators(folder.file("settings.ini"))));
-    QCOMPARE(QDir(folder.file("data")).entryList(QDir::Files), QStringList{"seed.json"});
+// A settings.ini brought from Windows is in its code page; a comment of that code page next to a
+// UTF-8 name leaves the name as it is.
+void TestCatalogueFile::fileNameOfEitherCodePage_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::newRow("name in Windows-1251")
+        << QByteArray("[Database]\r\nFile=data/\xD1\xEF\xF0\xE0\xE2.db\r\n");
+    QTest::newRow("UTF-8 name, Windows-1251 comment")
+        << QByteArray("; \xCA\xE0\xF2\xE0\xEB\xEE\xE3\r\n[Database]\r\nFile=data/"
+                      "\xD0\xA1\xD0\xBF\xD1\x80\xD0\xB0\xD0\xB2.db\r\n");
 }
 
-void TestCatalogueFile::fileNameInUtf8InAFileOfAnotherCodePage() {
+void TestCatalogueFile::fileNameOfEitherCodePage() {
+    QFETCH(QByteArray, ini);
     TempProgramFolder folder;
-    // A comment in Windows-1251, the file name in UTF-8.
-    folder.write("settings.ini", "; \xCA\xE0\xF2\xE0\xEB\xEE\xE3\r\n[Database]\r\nFile=data/"
-                                 "\xD0\xA1\xD0\xBF\xD1\x80\xD0\xB0\xD0\xB2.db\r\n");
+    folder.write("settings.ini", ini);
     DbConnection db;
     openCatalog(db);
     QVERIFY(QFile::exists(folder.file(QStringLiteral("data/Справ.db"))));

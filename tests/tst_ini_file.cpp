@@ -58,6 +58,15 @@ void TestIniFile::read_data() {
         << "A"
         << "K"
         << "Я";
+    // "Раскрой" as Windows tools on a Russian system write it.
+    QTest::newRow("windows-1251") << QByteArray("[A]\r\nCaption=\xD0\xE0\xF1\xEA\xF0\xEE\xE9\r\n")
+                                  << "A"
+                                  << "Caption"
+                                  << "Раскрой";
+    QTest::newRow("utf-8 value beside a windows-1251 comment")
+        << QByteArray("; \xCA\xE0\xF2\xE0\xEB\xEE\xE3\n[A]\nPath=/home/иван/t\n") << "A"
+        << "Path"
+        << "/home/иван/t";
     QTest::newRow("value outside any section ignored") << QByteArray("K=1\n[A]\n") << "A"
                                                        << "K"
                                                        << "<default>";

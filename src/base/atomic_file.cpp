@@ -45,7 +45,12 @@ bool syncToDisk(int handle) {
 
 AtomicFile::AtomicFile(const QString& path) {
     const QFileInfo info(path);
-    m_final = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
+    // The real file behind links, /dev/stdout and /proc/self/fd/N included, so the new file is
+    // made beside it; a pipe has no such path and keeps the link's.
+    const QString real = info.canonicalFilePath();
+    m_final = !real.isEmpty()    ? real
+              : info.isSymLink() ? info.symLinkTarget()
+                                 : info.absoluteFilePath();
 }
 
 AtomicFile::~AtomicFile() {
@@ -62,8 +67,15 @@ void AtomicFile::abandon() {
     if (m_temp.fileName().isEmpty())
         return;
     m_temp.close();
-    m_temp.remove();
+    if (!m_direct)
+        m_temp.remove();
     m_temp.setFileName(QString());
+}
+
+bool AtomicFile::openDirectly() {
+    m_direct = true;
+    m_temp.setFileName(m_final);
+    return m_temp.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
 }
 
 void AtomicFile::open() {
@@ -77,6 +89,13 @@ void AtomicFile::open() {
         (!earlier.isWritable() || !(earlier.permissions() & anyWrite)))
         throw FileError(QStringLiteral("%1: файл только для чтения (%2)")
                             .arg(QDir::toNativeSeparators(m_final), qt_error_string(EACCES)));
+    // A pipe or a device (a caller reading /dev/stdout or a named pipe) cannot be replaced: it
+    // is written as it is, the way its reader waits for the bytes.
+    if (earlier.exists() && !earlier.isFile() && !earlier.isDir()) {
+        if (!openDirectly())
+            fail(m_temp.errorString());
+        return;
+    }
     const QDir folder = earlier.absoluteDir();
     // Unbuffered: every write reaches the system at once, so its failure is seen at once.
     const QIODevice::OpenMode mode =
@@ -89,6 +108,10 @@ void AtomicFile::open() {
             break;
     }
     const QString reason = m_temp.errorString();
+    // A writable file in a folder that takes no new file is still the user's to write: it is
+    // emptied and written in place, without the guard of a whole replacement.
+    if (earlier.isFile() && !QFileInfo(folder.absolutePath()).isWritable() && openDirectly())
+        return;
     m_temp.setFileName(QString());
     fail(reason);
 }
@@ -107,6 +130,16 @@ void AtomicFile::write(const QByteArray& bytes) {
 void AtomicFile::commit() {
     if (!m_temp.flush())
         fail(m_temp.errorString());
+    if (m_direct) {
+        // A pipe or a terminal has no disk to reach.
+        if (QFileInfo(m_final).isFile() && !syncToDisk(m_temp.handle()))
+            fail(qt_error_string(errno));
+        m_temp.close();
+        if (m_temp.error() != QFileDevice::NoError)
+            fail(m_temp.errorString());
+        m_committed = true;
+        return;
+    }
     if (!syncToDisk(m_temp.handle()))
         fail(qt_error_string(errno));
     // The earlier file's mode goes over; the "user" flags only say what this process may do.

@@ -13,6 +13,10 @@
 // disk (a full disk gives an empty file, reported as success), ignores a failed sync, and its
 // temporary name adds seven characters to the final one, so a name near the 255-character limit
 // cannot be replaced at all. The temporary name here is short and fixed in length.
+//
+// What cannot be replaced is written in place: a pipe or a device (a caller that reads
+// /dev/stdout or a named pipe), and an existing writable file in a folder where no new file can
+// be made.
 class AtomicFile {
 public:
     // `path` relative to the current folder, or absolute; a symbolic link is followed, so the
@@ -31,10 +35,12 @@ public:
 private:
     [[noreturn]] void fail(const QString& reason);
     void abandon();
+    bool openDirectly();
 
     QString m_final;
     QFile m_temp;
     bool m_committed = false;
+    bool m_direct = false; // m_temp is the final file itself
 };
 
 // Creates the folder that is to hold the file at `path` (and its parents); throws FileError

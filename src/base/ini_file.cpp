@@ -6,7 +6,19 @@
 #include <QStringDecoder>
 
 namespace {
-QString decode(const QByteArray& bytes, bool& byBytes) {
+// A line that is no UTF-8 is read in the Russian Windows code page: files written by Windows
+// tools in the "ANSI" code page, as the Windows profile functions read them there. Lines are
+// taken one by one, so a comment of another code page leaves the UTF-8 values as they are.
+QString decodeLine(const QByteArray& line) {
+    auto utf8 = QStringDecoder(QStringDecoder::Utf8);
+    QString text = utf8.decode(line);
+    if (!utf8.hasError())
+        return text;
+    auto ansi = QStringDecoder("windows-1251");
+    return ansi.isValid() ? QString(ansi.decode(line)) : QString::fromLatin1(line);
+}
+
+QString decode(const QByteArray& bytes) {
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         auto decoder =
             QStringDecoder(QStringDecoder::Utf16, QStringDecoder::Flag::ConvertInitialBom);
@@ -15,14 +27,11 @@ QString decode(const QByteArray& bytes, bool& byBytes) {
             text.remove(0, 1);
         return text;
     }
-    QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
-    auto utf8 = QStringDecoder(QStringDecoder::Utf8);
-    QString text = utf8.decode(body);
-    if (!utf8.hasError())
-        return text;
-    // Files written by Windows tools in the ANSI code page: keep every byte as a character.
-    byBytes = true;
-    return QString::fromLatin1(body);
+    const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    QStringList lines;
+    for (const QByteArray& line : body.split('\n'))
+        lines << decodeLine(line);
+    return lines.join(u'\n');
 }
 
 } // namespace
@@ -36,7 +45,7 @@ IniFile IniFile::load(const QString& path) {
 
 IniFile IniFile::parse(const QByteArray& bytes) {
     IniFile ini;
-    const QString text = decode(bytes, ini.m_decodedByBytes);
+    const QString text = decode(bytes);
     Section* current = nullptr;
     for (const QString& raw : splitLines(text)) {
         const QString line = trimControl(raw);

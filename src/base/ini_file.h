@@ -7,7 +7,8 @@
 // section and key names match without regard to case, blanks around a value are dropped, one pair
 // of enclosing double or single quotes is removed, a value is cut at 2047 characters, and a
 // missing file, section or key gives the default. A key present with an empty value is empty.
-// Backslashes are ordinary characters (paths are written with them).
+// Backslashes are ordinary characters (paths are written with them). The text is UTF-8 or UTF-16
+// with a byte-order mark; a line that is no UTF-8 is read as Windows-1251.
 class IniFile {
 public:
     static constexpr int MaxValueLength = 2047;
@@ -17,9 +18,6 @@ public:
     static IniFile parse(const QByteArray& bytes);
 
     QString readString(const QString& section, const QString& key, const QString& fallback) const;
-    // True when the file was not UTF-8 and every byte was taken as one character (files of
-    // Windows tools in an ANSI code page). A value's bytes are then its characters' Latin-1 codes.
-    bool decodedByBytes() const { return m_decodedByBytes; }
 
 private:
     struct Entry {
@@ -31,5 +29,4 @@ private:
         QVector<Entry> entries;
     };
     QVector<Section> m_sections;
-    bool m_decodedByBytes = false;
 };

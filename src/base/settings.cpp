@@ -3,7 +3,6 @@
 #include "base/ini_file.h"
 #include "base/program_folder.h"
 
-#include <QStringDecoder>
 #include <algorithm>
 #include <climits>
 
@@ -49,18 +48,13 @@ AppSettings settingsFrom(const IniFile& ini) {
                                     QLatin1String(k.fallback));
     s.loginTimeoutSeconds = std::min(
         positiveNumber(ini, "LoginTimeout", kDefaultLoginTimeout, INT_MAX), kMaxLoginTimeout);
-    s.postgresPort = positiveNumber(ini, "Port", kDefaultPostgresPort, 65535);
-    if (ini.decodedByBytes()) {
-        // The file is not UTF-8 as a whole; the file name may still be (a Cyrillic folder next to
-        // a comment in another code page). A name that is no UTF-8 is refused where it is used.
-        const QByteArray bytes = s.databaseFile.toLatin1();
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString decoded = utf8.decode(bytes);
-        if (utf8.hasError())
-            s.databaseFileNotUtf8 = true;
-        else
-            s.databaseFile = decoded;
-    }
+    // A port that is no number of 1 to 65535 is refused where it is used, not replaced by the
+    // default: another cluster on the default port would quietly take the work.
+    s.postgresPortText = ini.readString(QStringLiteral("Database"), QStringLiteral("Port"),
+                                        QString::number(kDefaultPostgresPort));
+    bool ok = false;
+    const int port = s.postgresPortText.toInt(&ok);
+    s.postgresPort = ok && port > 0 && port <= 65535 ? port : 0;
     return s;
 }
 

@@ -5,14 +5,14 @@
 // settings.ini, found by configPath (the program folder; installed, the user's configuration folder
 // first). Every key with its default is listed once, in settings.cpp.
 struct AppSettings {
-    QString databaseDriver;           // "sqlite", "mssql" or "postgres"
-    QString databaseFile;             // SQLite file, relative to writableFolder()
-    bool databaseFileNotUtf8 = false; // File= was written in bytes that are no UTF-8 text
-    QString databaseServer;           // SQL Server instance
-    QString odbcDriver;               // ODBC driver name
-    int loginTimeoutSeconds = 5;      // SQL Server and PostgreSQL login timeout
-    QString postgresHost;             // PostgreSQL server: host name, address or socket folder
-    int postgresPort = 5432;
+    QString databaseDriver;      // "sqlite", "mssql" or "postgres"
+    QString databaseFile;        // SQLite file, relative to writableFolder()
+    QString databaseServer;      // SQL Server instance
+    QString odbcDriver;          // ODBC driver name
+    int loginTimeoutSeconds = 5; // SQL Server and PostgreSQL login timeout
+    QString postgresHost;        // PostgreSQL server: host name, address or socket folder
+    int postgresPort = 5432;     // 0: Port= is no port number (postgresPortText says what)
+    QString postgresPortText;
     QString postgresDatabase;
     QString postgresUser;        // empty: the login name
     QString postgresSslMode;     // libpq's sslmode

@@ -13,12 +13,6 @@
 
 namespace {
 void connectSqlite(DbConnection& connection, const AppSettings& settings) {
-    if (settings.databaseFileNotUtf8)
-        throw Exception(QStringLiteral("Имя файла справочника (File=) в %1 записано не в UTF-8: "
-                                       "сохраните settings.ini в кодировке UTF-8")
-                            .arg(QDir::toNativeSeparators(settings.path.isEmpty()
-                                                              ? QStringLiteral("settings.ini")
-                                                              : settings.path)));
     const QString file = writablePath(settings.databaseFile);
     makeFolderOf(file);
     // A file of another program is refused before anything is written to it.
@@ -46,13 +40,12 @@ PostgresParams postgresParams(const AppSettings& settings) {
 }
 
 void connectCatalog(DbConnection& connection, const AppSettings& settings) {
+    const QString file = QDir::toNativeSeparators(
+        settings.path.isEmpty() ? QStringLiteral("settings.ini") : settings.path);
     if (!isKnownDriver(settings.databaseDriver))
         throw Exception(QStringLiteral("В %1 указан неизвестный драйвер базы данных "
                                        "Driver=«%2»: допустимы sqlite, postgres и mssql")
-                            .arg(QDir::toNativeSeparators(settings.path.isEmpty()
-                                                              ? QStringLiteral("settings.ini")
-                                                              : settings.path),
-                                 settings.databaseDriver));
+                            .arg(file, settings.databaseDriver));
     switch (backendOf(settings)) {
     case DbBackend::Sqlite:
         connectSqlite(connection, settings);
@@ -61,6 +54,10 @@ void connectCatalog(DbConnection& connection, const AppSettings& settings) {
         connectSqlServer(connection, settings);
         return;
     case DbBackend::Postgres:
+        if (settings.postgresPort == 0)
+            throw Exception(QStringLiteral("В %1 указан неверный порт PostgreSQL Port=«%2»: "
+                                           "нужно целое число от 1 до 65535")
+                                .arg(file, settings.postgresPortText));
         // The database is made once by its administrator (see README); the program fills it.
         connection.openPostgres(postgresParams(settings));
         return;
