@@ -34,6 +34,7 @@ private slots:
     void sortOrderSurvivesAnotherStandard();
     void currentRowDrivesTheSelectedBox();
     void numberColumnWidth();
+    void refreshKeepsTheCurrentBoxOnScreen();
 };
 
 void TestCatalogueBrowser::startShowsGroupsAndTheFirstStandard() {
@@ -475,6 +476,35 @@ void TestCatalogueBrowser::numberColumnWidth() {
     QCOMPARE(f.form->FGrid->columnWidth(1), qBound(70, titleWidth, 180));
     f.type(f.form->FBoxSearch, QStringLiteral("xyz")); // an empty result: the title alone
     QCOMPARE(f.form->FGrid->columnWidth(1), qBound(70, titleWidth, 180));
+}
+
+// Another program adds boxes above the current one: the grid is read again and the current box
+// stays current at the same place on screen, not pushed out of view by the new rows.
+void TestCatalogueBrowser::refreshKeepsTheCurrentBoxOnScreen() {
+    QByteArray boxes;
+    for (int n = 100; n < 160; ++n)
+        boxes += QStringLiteral(R"({"number":"%1","length":300,"width":200,"height":100},)")
+                     .arg(n)
+                     .toUtf8();
+    boxes.chop(1);
+    BrowserFixture f(QStringList{}, R"({"standards":[{"code":"1","is_dimensional":true,"boxes":[)" +
+                                        boxes + "]}]}");
+    QTableView* grid = f.form->FGrid;
+    grid->setCurrentIndex(grid->model()->index(40, 1));
+    grid->scrollTo(grid->currentIndex(), QAbstractItemView::PositionAtCenter);
+    const int top = grid->visualRect(grid->currentIndex()).top();
+    QCOMPARE(f.form->CurrentBox().number, QStringLiteral("140"));
+    for (int n = 1; n <= 20; ++n)
+        f.form->FConnection->execSql(
+            QStringLiteral("INSERT INTO Boxes(StandardId,BoxNumber,LengthMm,WidthMm,HeightMm) "
+                           "VALUES(%1,'%2',300,200,100)")
+                .arg(f.form->FCurrentStandardId)
+                .arg(n));
+    f.form->CatalogueChanged(QStringLiteral("boxes"), f.form->FCurrentStandardId);
+    QCOMPARE(grid->model()->rowCount(), 80);
+    QCOMPARE(f.form->CurrentBox().number, QStringLiteral("140"));
+    QCOMPARE(grid->currentIndex().row(), 60);
+    QCOMPARE(grid->visualRect(grid->currentIndex()).top(), top);
 }
 
 QTEST_MAIN(TestCatalogueBrowser)

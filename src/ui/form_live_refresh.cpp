@@ -4,6 +4,7 @@
 #include "db/sql_dialect.h"
 #include "ui/main_form.h"
 
+#include <QHeaderView>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTableView>
@@ -60,13 +61,19 @@ void TStandardsMainForm::CatalogueChanged(const QString& what, int standardId) {
         if (!FCurrentIsDimensional || FShowPdf || !FBoxesQuery || !FBoxesQuery->active())
             return; // the sizes are not on screen; the next LoadBoxes reads them
         // The grid is read again with the user's search and sort; the current box stays current
-        // (found by its id), and the rows stay where they were on screen.
+        // (found by its id) and where it was on screen, however many rows came in above it.
         const int idColumn = FBoxesQuery->fieldIndex(QStringLiteral("Id"));
-        const QVariant currentId = FBoxesQuery->hasCurrentRow() && idColumn >= 0
-                                       ? FBoxesQuery->value(FBoxesQuery->currentRow(), idColumn)
-                                       : QVariant();
-        const int scroll = FGrid->verticalScrollBar()->value();
+        const int before = FBoxesQuery->hasCurrentRow() ? FBoxesQuery->currentRow() : -1;
+        const QVariant currentId =
+            before >= 0 && idColumn >= 0 ? FBoxesQuery->value(before, idColumn) : QVariant();
+        int scroll = FGrid->verticalScrollBar()->value();
         LoadBoxes(currentId);
+        if (before >= 0 && FBoxesQuery->hasCurrentRow()) {
+            const int moved = FBoxesQuery->currentRow() - before;
+            scroll += FGrid->verticalScrollMode() == QAbstractItemView::ScrollPerItem
+                          ? moved
+                          : moved * FGrid->verticalHeader()->defaultSectionSize();
+        }
         FGrid->verticalScrollBar()->setValue(scroll);
         return;
     }
