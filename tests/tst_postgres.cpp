@@ -140,6 +140,9 @@ void TestPostgres::anotherDesktopsPdfShowsWithinASecond() {
         QPainter painter(&writer);
         painter.drawText(200, 400, QStringLiteral("Ящики"));
     }
+    // Every byte value travels as it is (after the end of the PDF, where readers ignore it).
+    for (int byte = 0; byte < 256; ++byte)
+        buffer.buffer().append(char(byte));
     b.folder.write("chosen.pdf", buffer.data());
     Dialogs::hooks().openFileName = [&](const QString&) { return b.folder.file("chosen.pdf"); };
     // While B attaches a PDF to the same standard, A is told so at once and changes nothing.

@@ -6,6 +6,7 @@
 #include "db/sql_parameters.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSet>
 #include <charconv>
 #include <libpq-fe.h>
@@ -20,7 +21,7 @@
 namespace {
 
 // Type oids of the built-in types (pg_type.oid; fixed for every server).
-constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
               kFloat8 = 701, kNumeric = 1700;
 
 // The connection's own settings: sorting a large box table stays in memory, and every text goes
@@ -36,10 +37,12 @@ struct PgResult {
 };
 
 // One parameter as libpq takes it: a type (0 lets the server infer it from the statement) and
-// its text form, or NULL.
+// its text form, or NULL. Bytes (a PDF) go as they are, in the binary form: no hex text twice
+// their size to build, send and decode.
 struct Parameter {
     Oid type = 0;
     bool null = false;
+    int format = 0; // 0 text, 1 binary
     QByteArray text;
 };
 
@@ -77,6 +80,11 @@ Parameter parameterOf(const QVariant& value) {
     case QMetaType::UnknownType:
         p.null = true;
         break;
+    case QMetaType::QByteArray:
+        p.type = kBytea;
+        p.format = 1;
+        p.text = v.toByteArray();
+        break;
     default: {
         const QString text = v.toString();
         // libpq takes a text parameter up to its first NUL, and PostgreSQL's text cannot hold
@@ -112,6 +120,15 @@ void addValue(DbRows& rows, const PGresult* r, int row, int column, Oid type) {
     case kBool:
         rows.addInteger(text[0] == 't' ? 1 : 0);
         return;
+    case kBytea: {
+        size_t size = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
+        if (!bytes)
+            throw DatabaseError(QStringLiteral("Не хватает памяти для данных из базы данных"));
+        const auto freed = qScopeGuard([bytes] { PQfreemem(bytes); });
+        rows.addVariant(QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(size)));
+        return;
+    }
     case kFloat4:
     case kFloat8:
     case kNumeric: {
@@ -466,6 +483,7 @@ private:
         std::vector<Parameter> params;
         std::vector<const char*> texts;
         std::vector<int> lengths;
+        std::vector<int> formats;
         QByteArray key;
     };
 
@@ -481,6 +499,7 @@ private:
         for (const Parameter& p : b.params) {
             b.texts.push_back(p.null ? nullptr : p.text.constData());
             b.lengths.push_back(static_cast<int>(p.text.size()));
+            b.formats.push_back(p.format);
         }
         return b;
     }
@@ -517,7 +536,7 @@ private:
             if (name.isEmpty())
                 return failure;
             return PQsendQueryPrepared(m_conn, name.constData(), static_cast<int>(b.params.size()),
-                                       b.texts.data(), b.lengths.data(), nullptr, 0) == 1
+                                       b.texts.data(), b.lengths.data(), b.formats.data(), 0) == 1
                        ? awaitResult()
                        : nullptr;
         });
@@ -552,7 +571,8 @@ private:
                     break;
                 }
                 if (PQsendQueryPrepared(m_conn, name.constData(), static_cast<int>(b.params.size()),
-                                        b.texts.data(), b.lengths.data(), nullptr, 0) != 1) {
+                                        b.texts.data(), b.lengths.data(), b.formats.data(),
+                                        0) != 1) {
                     failure = libpqText(m_conn);
                     break;
                 }

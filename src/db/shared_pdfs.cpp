@@ -29,8 +29,7 @@ void SharedPdfs::store(DbConnection& connection, const SqlDialect& dialect, int 
         return;
     const QByteArray bytes = readWhole(localFile);
     const QByteArray hash = sha256Hex(bytes);
-    connection.execSql(dialect.storePdfContent(),
-                       {standardId, QString::fromLatin1(bytes.toHex()), QString::fromLatin1(hash)});
+    connection.execSql(dialect.storePdfContent(), {standardId, bytes, QString::fromLatin1(hash)});
     const QFileInfo info(localFile);
     m_known.insert(info.absoluteFilePath(), {info.size(), info.lastModified(), hash});
 }
@@ -47,7 +46,7 @@ bool SharedPdfs::fetch(DbConnection& connection, const SqlDialect& dialect, int 
     const DbRows row = connection.select(dialect.pdfContent(), {standardId});
     if (row.rows == 0)
         return false; // detached meanwhile
-    const QByteArray bytes = QByteArray::fromHex(row.value(0, 0).toString().toLatin1());
+    const QByteArray bytes = row.value(0, 0).toByteArray();
     const QByteArray hash = row.value(0, 1).toString().toLatin1();
     // A copy that does not match its hash is not written over a sound one.
     if (sha256Hex(bytes) != hash)

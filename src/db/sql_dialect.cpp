@@ -304,10 +304,9 @@ void SqlDialect::announcePdfAttached(DbConnection& c, int standardId) const {
 QString SqlDialect::storePdfContent() const {
     if (!keepsPdfContent())
         return {};
-    return QStringLiteral(
-        "INSERT INTO StandardPdfs(StandardId,Content,Sha256) VALUES(?,decode(?,'hex'),?) "
-        "ON CONFLICT (StandardId) DO UPDATE SET Content=EXCLUDED.Content,"
-        "Sha256=EXCLUDED.Sha256,UpdatedAt=now()");
+    return QStringLiteral("INSERT INTO StandardPdfs(StandardId,Content,Sha256) VALUES(?,?,?) "
+                          "ON CONFLICT (StandardId) DO UPDATE SET Content=EXCLUDED.Content,"
+                          "Sha256=EXCLUDED.Sha256,UpdatedAt=now()");
 }
 
 QString SqlDialect::pdfContentHash() const {
@@ -317,8 +316,7 @@ QString SqlDialect::pdfContentHash() const {
 
 QString SqlDialect::pdfContent() const {
     return keepsPdfContent()
-               ? QStringLiteral(
-                     "SELECT encode(Content,'hex'),Sha256 FROM StandardPdfs WHERE StandardId=?")
+               ? QStringLiteral("SELECT Content,Sha256 FROM StandardPdfs WHERE StandardId=?")
                : QString();
 }
 

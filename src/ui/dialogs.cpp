@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
@@ -117,6 +118,14 @@ bool startDetached(const QString& program, const QStringList& arguments,
     if (hooks().startDetached)
         return hooks().startDetached(program, arguments, workingFolder);
     return QProcess::startDetached(program, arguments, workingFolder);
+}
+
+BusyCursor::BusyCursor() {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+BusyCursor::~BusyCursor() {
+    QGuiApplication::restoreOverrideCursor();
 }
 
 } // namespace Dialogs

@@ -34,6 +34,16 @@ void showUnopened(QWidget* parent, const QString& what, const QString& address);
 bool startDetached(const QString& program, const QStringList& arguments,
                    const QString& workingFolder);
 
+// The wait cursor over the program while a long step runs on the window's thread (a PDF sent to
+// or read from the shared catalogue); the earlier cursor comes back when it goes out of scope.
+class BusyCursor {
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 // The filter for Qt's file dialog: "Excel (*.xlsx;*.xls)|*.xlsx;*.xls" -> "Excel (*.xlsx *.xls)".
 QString qtFileFilter(const QString& filter);
 

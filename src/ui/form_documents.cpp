@@ -46,6 +46,7 @@ void TStandardsMainForm::FetchSharedPdf() {
     if (local != resolveStoredPdfPath(storedPdfPath(FCurrentStandardId)))
         return;
     try {
+        const Dialogs::BusyCursor busy;
         FSharedPdfs.fetch(*FConnection, *FDialect, FCurrentStandardId, local);
     } catch (const std::exception& e) {
         // The copy this desktop has, if any, is shown; the user learns why it may be an old one.
@@ -167,6 +168,7 @@ void TStandardsMainForm::AttachPdf() {
     const QString stored = storedPdfPath(FCurrentStandardId);
     {
         // The path, the shared copy and the notice to other desktops take effect together.
+        const Dialogs::BusyCursor busy;
         DbTransaction transaction(*FConnection);
         FDialect->lockForPdfAttach(*FConnection, FCurrentStandardId);
         copyPdfIntoStore(source, FCurrentStandardId);
