@@ -130,7 +130,9 @@ void TestBlankRoutes::dielineFiles() {
     QCOMPARE(dxf.status, 200);
     QCOMPARE(dxf.contentType, QByteArray("image/vnd.dxf"));
     QVERIFY(dxf.body.startsWith("0\r\nSECTION\r\n2\r\nHEADER\r\n"));
-    QVERIFY(dxf.body.contains("$EXTMAX\r\n10\r\n1372\r\n20\r\n484\r\n"));
+    // The extents hold the dimensions too: 40 mm and a 4 mm mark beyond the blank.
+    QVERIFY(dxf.body.contains("$EXTMIN\r\n10\r\n0\r\n20\r\n-44\r\n"));
+    QVERIFY(dxf.body.contains("$EXTMAX\r\n10\r\n1416\r\n20\r\n484\r\n"));
     QVERIFY(dxf.body.endsWith("0\r\nEOF\r\n"));
 }
 
@@ -138,6 +140,15 @@ void TestBlankRoutes::fileName() {
     SelectedBox box{QStringLiteral("1/2"), QStringLiteral("ГОСТ 16535-95"), 1, 1, 1, {}};
     QCOMPARE(dielineFileBaseName(box, QStringLiteral("BC")),
              QStringLiteral("ГОСТ 16535-95 №1_2 BC"));
+    // Inside the file the box number stands as it is.
+    QCOMPARE(dielineTitle(box, QStringLiteral("BC")), QStringLiteral("ГОСТ 16535-95 №1/2 BC"));
+    box.number = QStringLiteral("2<3>&\"x\"\t1");
+    QCOMPARE(dielineTitle(box, QStringLiteral("B")),
+             QStringLiteral("ГОСТ 16535-95 №2<3>&\"x\" 1 B"));
+    BlankRouteSnapshot current = snapshot(380, 285, 190);
+    current.box->number = box.number;
+    const QByteArray svg = dielineSvgReply(current, ApiQuery::parse("profile=B")).body;
+    QVERIFY2(svg.contains(QStringLiteral("№2&lt;3&gt;&amp;").toUtf8()), svg.left(600).constData());
     box.number.clear();
     QCOMPARE(dielineFileBaseName(box, QStringLiteral("B")), QStringLiteral("ГОСТ 16535-95 B"));
 }

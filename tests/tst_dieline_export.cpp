@@ -43,7 +43,10 @@ for e in entities:
         lengths[e.dxf.layer] = lengths.get(e.dxf.layer, 0.0) + (e.dxf.end - e.dxf.start).magnitude
 drawing = [e for e in entities if e.dxf.layer in ("CUT", "CREASE")]
 box = bbox.extents(drawing)
+every = bbox.extents([e for e in entities if e.dxftype() == "LINE"])
 print(json.dumps({
+    "headerExtents": [list(doc.header["$EXTMIN"])[:2], list(doc.header["$EXTMAX"])[:2]],
+    "lineExtents": [[every.extmin.x, every.extmin.y], [every.extmax.x, every.extmax.y]],
     "version": doc.dxfversion,
     "units": doc.units,
     "errors": len(auditor.errors),
@@ -143,6 +146,9 @@ void TestDielineExport::dxfReadByEzdxf() {
     QCOMPARE(min[1].toDouble(), 0.0);
     QVERIFY(std::abs(max[0].toDouble() - d.lengthMm) < 1e-9);
     QVERIFY(std::abs(max[1].toDouble() - d.widthMm) < 1e-9);
+    // The header's extents are those of the whole drawing, the dimensions beside the blank too.
+    QCOMPARE(r["headerExtents"], r["lineExtents"]);
+    QVERIFY(r["headerExtents"].toArray()[0].toArray()[1].toDouble() < -40);
     // The summed lengths per layer are the core's.
     const QJsonObject lengths = r["lengths"].toObject();
     QVERIFY(std::abs(lengths["CUT"].toDouble() - totalLength(d.cuts)) < 1e-6);

@@ -2,7 +2,9 @@
 
 #include "base/number_format.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 // Group code and value pairs, one per line each, CR LF as AutoCAD writes them.
@@ -64,7 +66,44 @@ constexpr double kTick = 4;       // half length of the marks at the ends of a d
 constexpr double kTextHeight = 5; // of the dimension texts
 } // namespace
 
+namespace {
+struct DxfLine {
+    const char* layer;
+    double x1, y1, x2, y2;
+};
+
+// Every line of the drawing, the dimension lines and the marks at their ends included.
+std::vector<DxfLine> linesOf(const Dieline& d) {
+    std::vector<DxfLine> lines;
+    for (const DielineSegment& s : d.cuts)
+        lines.push_back({"CUT", s.x1, s.y1, s.x2, s.y2});
+    for (const DielineSegment& s : d.creases)
+        lines.push_back({"CREASE", s.x1, s.y1, s.x2, s.y2});
+    for (const DielineDimension& m : d.dimensions) {
+        lines.push_back({"DIMENSIONS", m.x1, m.y1, m.x2, m.y2});
+        const bool vertical = m.x1 == m.x2;
+        for (const auto& [x, y] : {std::pair{m.x1, m.y1}, std::pair{m.x2, m.y2}}) {
+            if (vertical)
+                lines.push_back({"DIMENSIONS", x - kTick, y, x + kTick, y});
+            else
+                lines.push_back({"DIMENSIONS", x, y - kTick, x, y + kTick});
+        }
+    }
+    return lines;
+}
+} // namespace
+
 QByteArray dielineDxf(const Dieline& d) {
+    const std::vector<DxfLine> lines = linesOf(d);
+    // The header's extents hold the whole drawing, the dimensions beside the blank too: a viewer
+    // that zooms to them shows every line. The texts sit between the dimension lines.
+    double minX = 0, minY = 0, maxX = d.lengthMm, maxY = d.widthMm;
+    for (const DxfLine& l : lines) {
+        minX = std::min({minX, l.x1, l.x2});
+        minY = std::min({minY, l.y1, l.y2});
+        maxX = std::max({maxX, l.x1, l.x2});
+        maxY = std::max({maxY, l.y1, l.y2});
+    }
     DxfText t;
     t.code(0, "SECTION");
     t.code(2, "HEADER");
@@ -75,12 +114,12 @@ QByteArray dielineDxf(const Dieline& d) {
     t.code(9, "$MEASUREMENT");
     t.integer(70, 1); // metric
     t.code(9, "$EXTMIN");
-    t.number(10, 0);
-    t.number(20, 0);
+    t.number(10, minX);
+    t.number(20, minY);
     t.number(30, 0);
     t.code(9, "$EXTMAX");
-    t.number(10, d.lengthMm);
-    t.number(20, d.widthMm);
+    t.number(10, maxX);
+    t.number(20, maxY);
     t.number(30, 0);
     t.code(0, "ENDSEC");
 
@@ -112,19 +151,10 @@ QByteArray dielineDxf(const Dieline& d) {
 
     t.code(0, "SECTION");
     t.code(2, "ENTITIES");
-    for (const DielineSegment& s : d.cuts)
-        t.line("CUT", s.x1, s.y1, s.x2, s.y2);
-    for (const DielineSegment& s : d.creases)
-        t.line("CREASE", s.x1, s.y1, s.x2, s.y2);
+    for (const DxfLine& l : lines)
+        t.line(l.layer, l.x1, l.y1, l.x2, l.y2);
     for (const DielineDimension& m : d.dimensions) {
-        t.line("DIMENSIONS", m.x1, m.y1, m.x2, m.y2);
         const bool vertical = m.x1 == m.x2;
-        for (const auto& [x, y] : {std::pair{m.x1, m.y1}, std::pair{m.x2, m.y2}}) {
-            if (vertical)
-                t.line("DIMENSIONS", x - kTick, y, x + kTick, y);
-            else
-                t.line("DIMENSIONS", x, y - kTick, x, y + kTick);
-        }
         const double mx = (m.x1 + m.x2) / 2, my = (m.y1 + m.y2) / 2;
         const std::string text = m.text.toStdString();
         if (vertical)

@@ -76,7 +76,7 @@ ApiReply dielineSvgReply(const BlankRouteSnapshot& snapshot, const ApiQuery& que
     return withBlank(snapshot, query, [&snapshot](const BlankGeometry& g) {
         ApiReply reply;
         reply.contentType = "image/svg+xml";
-        reply.body = dielineSvg(buildDieline(g), dielineFileBaseName(*snapshot.box, g.flute));
+        reply.body = dielineSvg(buildDieline(g), dielineTitle(*snapshot.box, g.flute));
         return reply;
     });
 }
@@ -101,13 +101,22 @@ void addBlankRoutes(JsonApiServer& server, BlankSnapshotProvider provider) {
     route("/api/selected-box/dieline.dxf", dielineDxfReply);
 }
 
-QString dielineFileBaseName(const SelectedBox& box, const QString& flute) {
+QString dielineTitle(const SelectedBox& box, const QString& flute) {
     QString name = trimControl(box.designation);
     if (!trimControl(box.number).isEmpty())
         name += QStringLiteral(" №") + trimControl(box.number);
     name += u' ' + flute;
-    QString safe;
-    for (QChar c : trimControl(name))
-        safe += (c.unicode() < 0x20 || QStringLiteral("<>:\"/\\|?*").contains(c)) ? u'_' : c;
+    name = trimControl(name);
+    for (QChar& c : name)
+        if (c.unicode() < 0x20)
+            c = u' ';
+    return name;
+}
+
+QString dielineFileBaseName(const SelectedBox& box, const QString& flute) {
+    QString safe = dielineTitle(box, flute);
+    for (QChar& c : safe)
+        if (QStringLiteral("<>:\"/\\|?*").contains(c))
+            c = u'_';
     return safe;
 }

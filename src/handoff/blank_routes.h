@@ -28,6 +28,9 @@ ApiReply dielineDxfReply(const BlankRouteSnapshot& snapshot, const ApiQuery& que
 // Registers the three routes on the server (before start()).
 void addBlankRoutes(JsonApiServer& server, BlankSnapshotProvider provider);
 
-// The name of a dieline file for a box: designation, box number and flute ("ГОСТ 16535-95 №2 B"),
-// without characters that file systems refuse.
+// The title a dieline file carries inside: designation, box number and flute
+// ("ГОСТ 16535-95 №10/1 B"), control characters as blanks.
+QString dielineTitle(const SelectedBox& box, const QString& flute);
+// The name of a dieline file for a box: its title without characters that file systems refuse
+// ("ГОСТ 16535-95 №10_1 B").
 QString dielineFileBaseName(const SelectedBox& box, const QString& flute);

@@ -135,8 +135,11 @@ void DielineCanvas::paintEvent(QPaintEvent*) {
     p.setFont(small);
     p.setPen(QPen(kDimensionColour, 1));
     std::vector<QRectF> taken;
+    // On screen the sizes read as the rest of the window does (191,5 in Russian); the files
+    // keep the point.
     for (const DielineDimension& m : d.dimensions)
-        drawDimension(p, toScreen(m.x1, m.y1), toScreen(m.x2, m.y2), m.text, taken);
+        drawDimension(p, toScreen(m.x1, m.y1), toScreen(m.x2, m.y2),
+                      QString(m.text).replace(u'.', localeDecimalPoint()), taken);
 }
 
 DielineView::DielineView(QWidget* parent) : QWidget(parent) {

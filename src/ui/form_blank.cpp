@@ -122,6 +122,7 @@ void TStandardsMainForm::ExportDieline(const QString& format) {
         return;
     }
     const QString name = dielineFileBaseName(*FDielinePanel->box(), geometry->flute);
+    const QString title = dielineTitle(*FDielinePanel->box(), geometry->flute);
     const QString extension = format.toLower();
     const QString folder = FLastExportFolder.isEmpty()
                                ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
@@ -136,13 +137,13 @@ void TStandardsMainForm::ExportDieline(const QString& format) {
     if (extension == QLatin1String("pdf")) {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        writeDielinePdf(dieline, name, &buffer);
+        writeDielinePdf(dieline, title, &buffer);
     } else if (extension == QLatin1String("svg")) {
-        bytes = dielineSvg(dieline, name);
+        bytes = dielineSvg(dieline, title);
     } else if (extension == QLatin1String("dxf")) {
         bytes = dielineDxf(dieline);
     } else {
-        bytes = dielineCf2(dieline, name);
+        bytes = dielineCf2(dieline, title);
     }
     saveFileAtomically(path, bytes);
     FLastExportFolder = QFileInfo(path).absolutePath();
