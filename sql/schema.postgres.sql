@@ -248,8 +248,8 @@ CREATE TABLE IF NOT EXISTS BoardProfiles (
     Source            text
 );
 GO
--- Grades of corrugated board for the stack strength check. Rows are added when missing and never
--- overwritten: figures the user entered stay. An empty figure is one no source gives. Grades
+-- Grades of corrugated board for the stack strength check. The program adds the shipped rows that
+-- are missing after this script and never overwrites one: figures the user entered stay. Grades
 -- order by code point, as on SQLite.
 CREATE TABLE IF NOT EXISTS BoardGrades (
     Grade      text COLLATE "C" PRIMARY KEY,
@@ -259,26 +259,4 @@ CREATE TABLE IF NOT EXISTS BoardGrades (
     BurstMpa   double precision,
     Source     text NOT NULL DEFAULT ''
 );
-GO
-INSERT INTO BoardGrades(Grade,GradeClass,Flute,EctKnM,BurstMpa,Source) VALUES
-    ('Т11','1','',3.0,1.10,'ГОСТ 7376-89, табл. 2'),
-    ('Т12','1','',3.0,1.30,'ГОСТ 7376-89, табл. 2'),
-    ('Т13','1','',3.2,1.50,'ГОСТ 7376-89, табл. 2'),
-    ('Т14','1','',3.6,1.70,'ГОСТ 7376-89, табл. 2'),
-    ('Т15','1','',4.0,2.00,'ГОСТ 7376-89, табл. 2'),
-    ('Т21','2','',NULL,0.70,'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
-    ('Т22','2','',NULL,0.90,'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
-    ('Т23','2','',NULL,1.10,'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
-    ('Т24','2','',NULL,1.20,'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
-    ('Т25','2','',NULL,1.30,'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
-    ('Т26','2','',NULL,1.50,'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
-    ('Т27','2','',NULL,1.70,'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
-    ('П31','','',NULL,NULL,'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны'),
-    ('П32','','',NULL,NULL,'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны'),
-    ('П33','','',NULL,NULL,'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны'),
-    ('П34','','',NULL,NULL,'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны'),
-    ('П35','','',NULL,NULL,'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны'),
-    ('П36','','',NULL,NULL,'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны'),
-    ('П37','','',NULL,NULL,'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны')
-ON CONFLICT (Grade) DO NOTHING;
 GO

@@ -55,8 +55,8 @@ CREATE TABLE dbo.BoardProfiles (
     Source            nvarchar(1000) NULL
 );
 GO
--- Grades of corrugated board for the stack strength check. Rows are added when missing and never
--- overwritten: figures the user entered stay. An empty figure is one no source gives.
+-- Grades of corrugated board for the stack strength check. The program adds the shipped rows that
+-- are missing after this script and never overwrites one: figures the user entered stay.
 IF OBJECT_ID(N'dbo.BoardGrades', N'U') IS NULL
 CREATE TABLE dbo.BoardGrades (
     Grade      nvarchar(50)  NOT NULL CONSTRAINT PK_BoardGrades PRIMARY KEY,
@@ -66,28 +66,4 @@ CREATE TABLE dbo.BoardGrades (
     BurstMpa   float         NULL,
     Source     nvarchar(400) NOT NULL CONSTRAINT DF_BoardGrades_Source DEFAULT N''
 );
-GO
-INSERT dbo.BoardGrades(Grade,GradeClass,Flute,EctKnM,BurstMpa,Source)
-SELECT v.Grade,v.GradeClass,v.Flute,v.EctKnM,v.BurstMpa,v.Source FROM (VALUES
-    (N'Т11',N'1',N'',CAST(3.0 AS float),CAST(1.10 AS float),N'ГОСТ 7376-89, табл. 2'),
-    (N'Т12',N'1',N'',3.0,1.30,N'ГОСТ 7376-89, табл. 2'),
-    (N'Т13',N'1',N'',3.2,1.50,N'ГОСТ 7376-89, табл. 2'),
-    (N'Т14',N'1',N'',3.6,1.70,N'ГОСТ 7376-89, табл. 2'),
-    (N'Т15',N'1',N'',4.0,2.00,N'ГОСТ 7376-89, табл. 2'),
-    (N'Т21',N'2',N'',NULL,0.70,N'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
-    (N'Т22',N'2',N'',NULL,0.90,N'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
-    (N'Т23',N'2',N'',NULL,1.10,N'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
-    (N'Т24',N'2',N'',NULL,1.20,N'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
-    (N'Т25',N'2',N'',NULL,1.30,N'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
-    (N'Т26',N'2',N'',NULL,1.50,N'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
-    (N'Т27',N'2',N'',NULL,1.70,N'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
-    (N'П31',N'',N'',NULL,NULL,N'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны'),
-    (N'П32',N'',N'',NULL,NULL,N'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны'),
-    (N'П33',N'',N'',NULL,NULL,N'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны'),
-    (N'П34',N'',N'',NULL,NULL,N'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны'),
-    (N'П35',N'',N'',NULL,NULL,N'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны'),
-    (N'П36',N'',N'',NULL,NULL,N'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны'),
-    (N'П37',N'',N'',NULL,NULL,N'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны')
-) AS v(Grade,GradeClass,Flute,EctKnM,BurstMpa,Source)
-WHERE NOT EXISTS (SELECT 1 FROM dbo.BoardGrades g WHERE g.Grade = v.Grade);
 GO

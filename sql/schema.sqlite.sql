@@ -53,8 +53,8 @@ CREATE TABLE IF NOT EXISTS BoardProfiles (
     Source            TEXT
 );
 GO
--- Grades of corrugated board for the stack strength check. Rows are added when missing and never
--- overwritten: figures the user entered stay. An empty figure is one no source gives.
+-- Grades of corrugated board for the stack strength check. The program adds the shipped rows that
+-- are missing after this script and never overwrites one: figures the user entered stay.
 CREATE TABLE IF NOT EXISTS BoardGrades (
     Grade      TEXT PRIMARY KEY,
     GradeClass TEXT NOT NULL DEFAULT '',
@@ -63,25 +63,4 @@ CREATE TABLE IF NOT EXISTS BoardGrades (
     BurstMpa   REAL,
     Source     TEXT NOT NULL DEFAULT ''
 );
-GO
-INSERT OR IGNORE INTO BoardGrades(Grade,GradeClass,Flute,EctKnM,BurstMpa,Source) VALUES
-    ('Т11','1','',3.0,1.10,'ГОСТ 7376-89, табл. 2'),
-    ('Т12','1','',3.0,1.30,'ГОСТ 7376-89, табл. 2'),
-    ('Т13','1','',3.2,1.50,'ГОСТ 7376-89, табл. 2'),
-    ('Т14','1','',3.6,1.70,'ГОСТ 7376-89, табл. 2'),
-    ('Т15','1','',4.0,2.00,'ГОСТ 7376-89, табл. 2'),
-    ('Т21','2','',NULL,0.70,'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
-    ('Т22','2','',NULL,0.90,'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
-    ('Т23','2','',NULL,1.10,'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
-    ('Т24','2','',NULL,1.20,'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
-    ('Т25','2','',NULL,1.30,'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
-    ('Т26','2','',NULL,1.50,'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
-    ('Т27','2','',NULL,1.70,'ГОСТ 7376-89, табл. 2 (продавливание); ECT не указан'),
-    ('П31','','',NULL,NULL,'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны'),
-    ('П32','','',NULL,NULL,'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны'),
-    ('П33','','',NULL,NULL,'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны'),
-    ('П34','','',NULL,NULL,'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны'),
-    ('П35','','',NULL,NULL,'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны'),
-    ('П36','','',NULL,NULL,'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны'),
-    ('П37','','',NULL,NULL,'ГОСТ Р 52901-2007, табл. 1 (марка); показатели не указаны');
 GO

@@ -11,6 +11,7 @@
 #include "ui/dialogs.h"
 #include "ui/main_form.h"
 #include "ui/standards_list_box.h"
+#include "write_faults.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,6 +68,8 @@ private slots:
     void filesOfOtherProgramsAreRefusedUnchanged_data();
     void filesOfOtherProgramsAreRefusedUnchanged();
     void startUpNamesTheRefusedFile();
+    void catalogueThatTakesNoWriteStillOpens_data();
+    void catalogueThatTakesNoWriteStillOpens();
     void mistypedSettingOpensNothing_data();
     void mistypedSettingOpensNothing();
     void fileNameOfEitherCodePage_data();
@@ -217,6 +220,53 @@ void TestCatalogueFile::startUpNamesTheRefusedFile() {
     QCOMPARE(messages, QStringList{"error: Не удалось открыть справочник:\r\n" + expected});
     QCOMPARE(startupLogLines(folder).mid(3, 1), QStringList{"ОШИБКА: Exception: " + expected});
     QCOMPARE(readAll(file), before);
+}
+
+void TestCatalogueFile::catalogueThatTakesNoWriteStillOpens_data() {
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("another program is writing") << false;
+    QTest::newRow("read-only file system") << true;
+}
+
+// A catalogue that is complete needs no write to open: neither a read-only one nor one another
+// program holds the write lock on (a long import) stops the start.
+void TestCatalogueFile::catalogueThatTakesNoWriteStillOpens() {
+    QFETCH(bool, readOnly);
+    TempProgramFolder folder;
+    SmallTmpfs disk(QString(), 8192);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.reason()));
+    const QString file = disk.file("Veltara.db");
+    folder.write("settings.ini", "[Database]\nFile=" + file.toUtf8() + "\n");
+    TStandardsMainForm::s_apiPort = 0;
+    QStringList messages;
+    Dialogs::hooks().message = [&](const QString& icon, const QString& text) {
+        messages << icon + ": " + text;
+    };
+    int standards = 0;
+    {
+        TStandardsMainForm first(nullptr, QStringList{});
+        standards = first.FList->count();
+    }
+    QVERIFY(standards > 0);
+    sqlite3* other = nullptr;
+    if (readOnly) {
+        QVERIFY(disk.makeReadOnly());
+    } else {
+        QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    {
+        TStandardsMainForm form(nullptr, QStringList{});
+        QCOMPARE(form.FList->count(), standards);
+    }
+    if (other) {
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+    Dialogs::hooks() = {};
+    QCOMPARE(messages, QStringList{});
+    QCOMPARE(startupLogLines(folder).last(), QStringLiteral("Главное окно подготовлено"));
 }
 
 // A mistyped Driver= or Port= is named, and nothing is opened in its place: no catalogue of its

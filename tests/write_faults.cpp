@@ -77,6 +77,11 @@ void SmallTmpfs::unfill() {
     QFile::remove(file(QString::fromLatin1(kFiller)));
 }
 
+bool SmallTmpfs::makeReadOnly() {
+    return m_mounted && mount(nullptr, QFile::encodeName(m_path).constData(), nullptr,
+                              MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
 FileSizeLimit::FileSizeLimit(long bytes) {
     std::signal(SIGXFSZ, SIG_IGN);
     getrlimit(RLIMIT_FSIZE, &m_before);

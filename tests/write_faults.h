@@ -23,6 +23,8 @@ public:
     bool fill();
     // Removes that file again.
     void unfill();
+    // Mounts it again read-only: every write fails with EROFS, for root too.
+    bool makeReadOnly();
 
 private:
     QString m_path;

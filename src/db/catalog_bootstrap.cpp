@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "base/program_folder.h"
 #include "base/settings.h"
+#include "db/default_grades.h"
 #include "db/script_text.h"
 #include "db/sqlite_catalog_mark.h"
 
@@ -76,6 +77,7 @@ void runSchemaScript(DbConnection& connection, const SqlDialect& dialect) {
     try {
         for (const QString& batch : batches)
             connection.execSql(batch);
+        addMissingBoardGrades(connection, dialect);
     } catch (...) {
         try {
             dialect.unlockSchema(connection);

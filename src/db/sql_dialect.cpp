@@ -309,6 +309,29 @@ QString SqlDialect::storePdfContent() const {
                           "Sha256=EXCLUDED.Sha256,UpdatedAt=now()");
 }
 
+QString SqlDialect::boardGradeNames() const {
+    return m_backend == DbBackend::SqlServer ? QStringLiteral("SELECT Grade FROM dbo.BoardGrades")
+                                             : QStringLiteral("SELECT Grade FROM BoardGrades");
+}
+
+QString SqlDialect::insertMissingBoardGrade() const {
+    switch (m_backend) {
+    case DbBackend::Sqlite:
+        return QStringLiteral("INSERT OR IGNORE INTO BoardGrades(Grade,GradeClass,Flute,EctKnM,"
+                              "BurstMpa,Source) VALUES(?,?,?,?,?,?)");
+    case DbBackend::Postgres:
+        return QStringLiteral("INSERT INTO BoardGrades(Grade,GradeClass,Flute,EctKnM,BurstMpa,"
+                              "Source) VALUES(?,?,?,?,?,?) ON CONFLICT (Grade) DO NOTHING");
+    case DbBackend::SqlServer:
+        break;
+    }
+    return QStringLiteral(
+        "INSERT dbo.BoardGrades(Grade,GradeClass,Flute,EctKnM,BurstMpa,Source) "
+        "SELECT v.Grade,v.GradeClass,v.Flute,v.EctKnM,v.BurstMpa,v.Source FROM (SELECT ? AS "
+        "Grade,? AS GradeClass,? AS Flute,? AS EctKnM,? AS BurstMpa,? AS Source) AS v "
+        "WHERE NOT EXISTS (SELECT 1 FROM dbo.BoardGrades g WHERE g.Grade=v.Grade)");
+}
+
 QString SqlDialect::pdfContentHash() const {
     return keepsPdfContent() ? QStringLiteral("SELECT Sha256 FROM StandardPdfs WHERE StandardId=?")
                              : QString();

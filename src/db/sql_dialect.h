@@ -70,6 +70,10 @@ public:
     // bytes travel as hexadecimal text (?: standard id, hex, SHA-256 in hex).
     bool keepsPdfContent() const { return m_backend == DbBackend::Postgres; }
     QString storePdfContent() const;
+    // The names in BoardGrades; one grade added unless present (grade, class, flute, ECT, burst,
+    // source).
+    QString boardGradeNames() const;
+    QString insertMissingBoardGrade() const;
     QString pdfContentHash() const; // ?: standard id
     QString pdfContent() const;     // ?: standard id; the bytes in hex and their SHA-256
 
