@@ -3,6 +3,20 @@
 -- and leaves existing objects and data alone. The database must use the UTF8 encoding; its
 -- locale does not matter: text is folded and ordered by the functions below, the same on every
 -- server, with an ICU collation for the case of every alphabet.
+-- A desktop may log in as a member of the database's owner role: what this script creates then
+-- belongs to the owner, not to that member, so every other member can use it too. The program
+-- returns to its login role when the script has run.
+DO $do$
+DECLARE
+    catalogue_owner name := (SELECT pg_get_userbyid(datdba) FROM pg_database
+                             WHERE datname = current_database());
+BEGIN
+    IF catalogue_owner <> current_user AND pg_has_role(catalogue_owner, 'MEMBER') THEN
+        EXECUTE format('SET ROLE %I', catalogue_owner);
+    END IF;
+END
+$do$;
+GO
 CREATE COLLATION IF NOT EXISTS veltara_fold_icu (provider = icu, locale = 'und');
 GO
 -- Functions are created only when missing: a desktop that logs in as another role than the

@@ -65,6 +65,7 @@ private slots:
     void serverThatNeverAnswersIsGivenUpAfterTheLoginTimeout();
     void databaseOfAnotherEncodingIsRefused();
     void startDuringAnotherDesktopsImport();
+    void membersOfTheOwnerRoleShareTheCatalogue();
 };
 
 void TestPostgres::initTestCase() {
@@ -566,6 +567,47 @@ void TestPostgres::startDuringAnotherDesktopsImport() {
         starting.execSqlScalar(QStringLiteral("SELECT COUNT(*) FROM Boxes WHERE BoxNumber='x'"))
             .toInt(),
         0);
+}
+
+// Desktops log in as different members of the database owner's role: whichever starts first,
+// what its start creates belongs to the owner, and the other member starts and writes alike.
+void TestPostgres::membersOfTheOwnerRoleShareTheCatalogue() {
+    TempProgramFolder folder;
+    const QString suffix = folder.databaseName();
+    const QString owner = suffix + "_owner", database = suffix + "_shared";
+    const QStringList members{suffix + "_alice", suffix + "_bob"};
+    onTestServer(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(owner));
+    for (const QString& member : members)
+        onTestServer(QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE %2").arg(member, owner));
+    onTestServer(QStringLiteral("CREATE DATABASE %1 OWNER %2 TEMPLATE template0 ENCODING 'UTF8'")
+                     .arg(database, owner));
+    const auto dropAll = qScopeGuard([&] {
+        onTestServer(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(database));
+        for (const QString& role : members + QStringList{owner})
+            onTestServer(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+    });
+    const SqlDialect dialect(DbBackend::Postgres);
+    for (const QString& member : members) {
+        PostgresParams params = testServer(database);
+        params.user = member;
+        DbConnection desktop;
+        desktop.openPostgres(params);
+        runSchemaScript(desktop, dialect);
+        ensureSeedData(desktop, dialect);
+        QCOMPARE(desktop.execSqlScalar(QStringLiteral("SELECT current_user")).toString(), member);
+        desktop.execSql(QStringLiteral("UPDATE BoardGrades SET Source=Source WHERE Grade=?"),
+                        {QStringLiteral("Т11")});
+        QVERIFY(desktop.execSqlScalar(QStringLiteral("SELECT COUNT(*) FROM Standards")).toInt() >
+                0);
+    }
+    DbConnection admin;
+    admin.openPostgres(testServer(database));
+    QCOMPARE(admin
+                 .execSqlScalar(QStringLiteral("SELECT string_agg(tablename, ',') FROM pg_tables "
+                                               "WHERE schemaname = 'public' AND tableowner <> ?"),
+                                {owner})
+                 .toString(),
+             QString());
 }
 
 QTEST_MAIN(TestPostgres)

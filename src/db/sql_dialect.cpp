@@ -361,6 +361,9 @@ void SqlDialect::lockSchema(DbConnection& c) const {
 }
 
 void SqlDialect::unlockSchema(DbConnection& c) const {
-    if (m_backend == DbBackend::Postgres)
+    if (m_backend == DbBackend::Postgres) {
+        // The script may have taken the database owner's role; the desktop works as its login.
+        c.execSql(QStringLiteral("RESET ROLE"));
         c.select(QStringLiteral("SELECT pg_advisory_unlock(?)"), {kLockClassSchema});
+    }
 }
