@@ -77,8 +77,25 @@ void TestNumberFormat::localeForms() {
     QVERIFY(!parseLocaleNumber(QStringLiteral("inf"), v));
     QVERIFY(!parseLocaleNumber(QStringLiteral("nan"), v));
 
+    // Halves round away from zero here too, as the document's figures would.
+    QCOMPARE(formatLocaleFixed(0.03125, 4), QStringLiteral("0,0313"));
+    QCOMPARE(formatLocaleFixed(6.25, 1), QStringLiteral("6,3"));
+    QCOMPARE(formatLocaleFixed(-926.5, 0), QStringLiteral("-927"));
+    // Typed into a table: either separator; a group separator or a second point is no number.
+    for (const char* typed : {"2,5", "2.5", " 2,5 "}) {
+        QVERIFY2(parseTypedNumber(QString::fromUtf8(typed), v), typed);
+        QCOMPARE(v, 2.5);
+    }
+    for (const char* typed : {"2.5.1", "1 234,5", "abc"})
+        QVERIFY2(!parseTypedNumber(QString::fromUtf8(typed), v), typed);
+    // Messages of the core, as the window shows them.
+    QCOMPARE(withLocaleDecimals(QStringLiteral("Клапаны (151.75 мм), табл. 2, ГОСТ 7376-89.")),
+             QStringLiteral("Клапаны (151,75 мм), табл. 2, ГОСТ 7376-89."));
+
     QLocale::setDefault(QLocale::c());
     QCOMPARE(formatLocaleFixed(0.36428, 4), QStringLiteral("0.3643"));
+    QVERIFY(parseTypedNumber(QStringLiteral("2,5"), v));
+    QCOMPARE(v, 2.5);
     QVERIFY(!parseLocaleNumber(QStringLiteral("300,5"), v));
     QVERIFY(parseLocaleNumber(QStringLiteral(" 300.5 "), v));
 }

@@ -132,6 +132,13 @@ void TestStackStrength::missingFiguresAreNamed() {
     QCOMPARE(r.missing[0].key, QStringLiteral("ect"));
     QCOMPARE(r.missing[0].text, QStringLiteral("ECT марки Т23"));
     QCOMPARE(r.missing[1].key, QStringLiteral("humidityFactor"));
+    // Programs get the point whatever the desktop's language; the window its own separator.
+    in.humidityPercent = 85.5;
+    const StrengthResult humid = checkStackStrength(in, f);
+    QCOMPARE(missingText(humid.missing),
+             QStringLiteral("ECT марки Т23; коэффициент для влажности 85.5 %"));
+    QCOMPARE(missingText(humid.missing, u','),
+             QStringLiteral("ECT марки Т23; коэффициент для влажности 85,5 %"));
     // What does not need the missing figures is still computed.
     QVERIFY(qAbs(*r.requiredN - 1412.1576) < 1e-4);
     // A box without a grade says that, not an empty grade name.

@@ -19,6 +19,17 @@ QChar localeDecimalPoint() {
     return dp.isEmpty() ? QChar(u'.') : dp.front();
 }
 
+QString withLocaleDecimals(const QString& message) {
+    const QChar point = localeDecimalPoint();
+    if (point == u'.')
+        return message;
+    QString text = message;
+    for (qsizetype i = 1; i + 1 < text.size(); ++i)
+        if (text[i] == u'.' && text[i - 1].isDigit() && text[i + 1].isDigit())
+            text[i] = point;
+    return text;
+}
+
 void appendShortestNumber(std::string& out, double value, char decimalPoint) {
     if (!std::isfinite(value)) {
         out += '0'; // the document must stay valid JSON; sizes are never infinite in practice
@@ -99,11 +110,22 @@ QString formatWholeNumber(double value) {
 }
 
 QString formatLocaleFixed(double value, int decimals) {
+    // printf rounds a half to even (6.25 -> "6.2"); the rule here is away from zero, as for the
+    // whole numbers, so the window says 6,3 where the document says 6.25.
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = value * scale;
+    if (std::isfinite(scaled) && std::abs(scaled) < 1e15)
+        value = std::round(scaled) / scale;
     char buf[400];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
     QString text = QString::fromLatin1(buf);
     text.replace(u'.', localeDecimalPoint());
     return text;
+}
+
+bool parseTypedNumber(const QString& text, double& value) {
+    const QChar point = localeDecimalPoint();
+    return parseLocaleNumber(QString(text).replace(point == u',' ? u'.' : u',', point), value);
 }
 
 bool parseLocaleNumber(const QString& text, double& value) {

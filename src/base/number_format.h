@@ -24,5 +24,12 @@ QString formatLocaleFixed(double value, int decimals);
 // Parses a number written in the user's locale (decimal separator of the locale, no group
 // separators). Returns false when the text is not a finite number.
 bool parseLocaleNumber(const QString& text, double& value);
+// A number the user typed into a table: the point or the comma as the decimal separator, in any
+// locale ("2.5" and "2,5" alike); otherwise as parseLocaleNumber.
+bool parseTypedNumber(const QString& text, double& value);
 
 QChar localeDecimalPoint();
+
+// A message of the core (its numbers written with ".") as the window shows it: every decimal
+// point between two digits becomes the locale's separator ("151.75 мм" -> "151,75 мм").
+QString withLocaleDecimals(const QString& message);

@@ -1,8 +1,8 @@
 #include "load/stack_strength.h"
 
+#include "base/number_format.h"
 #include "base/text_rules.h"
 
-#include <QLocale>
 #include <QStringList>
 #include <cmath>
 
@@ -86,8 +86,8 @@ StrengthResult checkStackStrength(const StrengthInput& in, const StrengthFactors
         r.humidityFactor = band ? band->factor : std::nullopt;
         if (!r.humidityFactor)
             r.missing.push_back({QStringLiteral("humidityFactor"),
-                                 QStringLiteral("коэффициент для влажности %1 %")
-                                     .arg(QLocale().toString(*in.humidityPercent))});
+                                 QStringLiteral("коэффициент для влажности %1 %"),
+                                 in.humidityPercent});
     }
     r.printFactor = 1.0;
     if (in.printCoveragePercent && *in.printCoveragePercent > 0) {
@@ -95,8 +95,8 @@ StrengthResult checkStackStrength(const StrengthInput& in, const StrengthFactors
         r.printFactor = band ? band->factor : std::nullopt;
         if (!r.printFactor)
             r.missing.push_back({QStringLiteral("printFactor"),
-                                 QStringLiteral("коэффициент для запечатки %1 %")
-                                     .arg(QLocale().toString(*in.printCoveragePercent))});
+                                 QStringLiteral("коэффициент для запечатки %1 %"),
+                                 in.printCoveragePercent});
     }
 
     if (r.bctN && r.humidityFactor && r.printFactor)
@@ -121,9 +121,16 @@ StrengthResult checkStackStrength(const StrengthInput& in, const StrengthFactors
     return r;
 }
 
-QString missingText(const std::vector<MissingFigure>& missing) {
+QString missingText(const std::vector<MissingFigure>& missing, QChar decimalPoint) {
     QStringList parts;
-    for (const MissingFigure& m : missing)
-        parts << m.text;
+    for (const MissingFigure& m : missing) {
+        if (!m.figure) {
+            parts << m.text;
+            continue;
+        }
+        std::string number;
+        appendShortestNumber(number, *m.figure, char(decimalPoint.toLatin1()));
+        parts << m.text.arg(QString::fromStdString(number));
+    }
     return parts.join(QStringLiteral("; "));
 }

@@ -36,7 +36,8 @@ struct StrengthInput {
 // "humidityFactor", "printFactor") and the figure named in Russian.
 struct MissingFigure {
     QString key;
-    QString text;
+    QString text; // "%1" stands for `figure` when there is one
+    std::optional<double> figure = std::nullopt;
 };
 
 struct StrengthResult {
@@ -67,5 +68,6 @@ QString strengthInputError(const StrengthInput& input);
 // Figures the catalogue lacks are listed in `missing`; what can be computed without them is.
 StrengthResult checkStackStrength(const StrengthInput& input, const StrengthFactors& factors);
 
-// "ECT марки Т23; коэффициент запаса K …" — the missing figures in one line.
-QString missingText(const std::vector<MissingFigure>& missing);
+// "ECT марки Т23; коэффициент запаса K …" — the missing figures in one line, numbers with
+// `decimalPoint` (the point for programs, the locale's for the window).
+QString missingText(const std::vector<MissingFigure>& missing, QChar decimalPoint = u'.');

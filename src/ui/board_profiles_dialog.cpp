@@ -128,7 +128,7 @@ std::vector<BoardProfile> BoardProfilesDialog::editedProfiles() const {
         for (int c = Thickness; c <= Slot; ++c) {
             const QString text = trimControl(FProfilesTable->item(r, c)->text());
             double v = std::numeric_limits<double>::quiet_NaN();
-            if (!text.isEmpty() && !parseLocaleNumber(text, v))
+            if (!text.isEmpty() && !parseTypedNumber(text, v))
                 throw Exception(QStringLiteral("Профиль %1, «%2»: «%3» — не число")
                                     .arg(p.flute, QString::fromUtf16(kTitles[c]), text));
             *figureOf(p, c) = v;
@@ -143,7 +143,7 @@ void BoardProfilesDialog::accept() {
     try {
         m_save(editedProfiles());
     } catch (const std::exception& e) {
-        Dialogs::showError(this, describeFailure(e).message);
+        Dialogs::showError(this, withLocaleDecimals(describeFailure(e).message));
         return;
     }
     QDialog::accept();

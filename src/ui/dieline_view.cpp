@@ -232,7 +232,7 @@ void DielineView::refresh() {
             m_geometry =
                 computeBlankGeometry({m_box->length, m_box->width, m_box->height}, *profile);
         } catch (const Exception& e) {
-            m_problem = e.message();
+            m_problem = withLocaleDecimals(e.message());
         }
     }
     for (QPushButton* b : {BExportSvg, BExportPdf, BExportDxf, BExportCf2})

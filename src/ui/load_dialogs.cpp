@@ -31,7 +31,7 @@ std::optional<double> cellFigure(const QTableWidget* t, int row, int column) {
     if (text.isEmpty())
         return std::nullopt;
     double v = 0;
-    if (!parseLocaleNumber(text, v))
+    if (!parseTypedNumber(text, v))
         throw Exception(QStringLiteral("Строка %1, столбец «%2»: «%3» — не число")
                             .arg(row + 1)
                             .arg(t->horizontalHeaderItem(column)->text(), text));

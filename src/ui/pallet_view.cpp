@@ -230,7 +230,7 @@ void PalletView::recalculate() {
                                                       : QStringLiteral("—"));
                 if (!s.missing.empty())
                     lines << QStringLiteral("Прочность нижнего ящика: не хватает данных: ") +
-                                 missingText(s.missing);
+                                 missingText(s.missing, localeDecimalPoint());
             }
             FPalletSummary->setText(lines.join(u'\n'));
         }

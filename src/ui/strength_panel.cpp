@@ -195,6 +195,7 @@ void StrengthPanel::recalculate() {
                          .arg(formatLocaleFixed(*r.maxMassKg, 2));
     }
     if (!r.missing.empty())
-        lines << QStringLiteral("Не хватает данных: ") + missingText(r.missing);
+        lines << QStringLiteral("Не хватает данных: ") +
+                     missingText(r.missing, localeDecimalPoint());
     FStrengthResult->setText(lines.join(u'\n'));
 }
