@@ -144,15 +144,21 @@ void TestWindowState::pickerKeepsItsFilter() {
     folder.write("data/seed.json", kBrowserSeed);
     WindowState s;
     s.filter = "2";
+    s.standardId = 5; // the fifth of the seed, a document standard
+    s.standardCode = QStringLiteral("9142-2014");
     writeWindowState(windowStatePath(), s);
     {
         TStandardsMainForm picker(nullptr, QStringList{"--select-box-json=out.json"});
         QCOMPARE(picker.FFilter, QStringLiteral("1")); // a picker lists dimensional standards
+        QVERIFY(picker.FCurrentStandardId > 0 && picker.FCurrentStandardId != 5);
         picker.close();
     }
-    QCOMPARE(readWindowState(windowStatePath()).filter, QStringLiteral("2")); // kept for later
+    // Kept for later: the filter and the standard of the normal start.
+    QCOMPARE(readWindowState(windowStatePath()).filter, QStringLiteral("2"));
+    QCOMPARE(readWindowState(windowStatePath()).standardId, 5);
     TStandardsMainForm normal(nullptr, QStringList{});
     QCOMPARE(normal.FFilter, QStringLiteral("2"));
+    QCOMPARE(normal.FTitle->text(), QStringLiteral("ГОСТ 9142-2014"));
 }
 
 void TestWindowState::unwritableStateDoesNotStopTheClose() {

@@ -46,7 +46,9 @@ void TStandardsMainForm::ShowRememberedStandard() {
 
 void TStandardsMainForm::SaveWindowState() const {
     const QString path = windowStatePath();
-    WindowState state = readWindowState(path); // a picker keeps the filter of normal starts
+    // A picker keeps the filter and the standard of normal starts: it lists dimensional
+    // standards only, and the user's place in the catalogue stays where they left it.
+    WindowState state = readWindowState(path);
     state.geometry = saveGeometry();
     state.listWidth = FListPanel->width();
     if (!FPickerMode)
@@ -54,7 +56,7 @@ void TStandardsMainForm::SaveWindowState() const {
     state.standardsSort = FStandardsSortAscending ? 1 : -1;
     state.boxSortField = FBoxSortField;
     state.boxSort = FBoxSortAscending ? 1 : -1;
-    if (FCurrentStandardId > 0) {
+    if (FCurrentStandardId > 0 && !FPickerMode) {
         state.standardId = FCurrentStandardId;
         state.standardCode = FTitle->text().mid(QStringLiteral("ГОСТ ").size());
     }
