@@ -67,7 +67,6 @@ TStandardsMainForm::TStandardsMainForm(QWidget* owner, std::optional<QStringList
         if (!FPickerMode)
             LoadIntegrations();
         LoadStandards();
-        ShowRememberedStandard();
         if (FPickerMode)
             FApiState->setText(QStringLiteral("Режим выбора для внешней программы"));
         else

@@ -81,7 +81,8 @@ public:
 
     // ---- window_state.cpp: where the user left off, restored at the next start ----
     void RestoreWindowState();
-    void ShowRememberedStandard();
+    // The row of the standard the last session ended on, or -1 (then the first one opens).
+    int RememberedStandardRow();
     void SaveWindowState() const;
 
     int FRememberedStandardId = 0; // the standard to show again once the list is loaded

@@ -69,12 +69,15 @@ void TStandardsMainForm::LoadStandards() {
     }
     FList->addItems(rows);
 
-    for (qsizetype i = 0; i < FStandardIds.size(); ++i) {
-        if (FStandardIds[i] > 0) {
-            FList->setCurrentRow(static_cast<int>(i));
-            ShowSelectedStandard();
-            break;
-        }
+    // At start-up the standard of the last session opens straight away: the first one is not
+    // read (nor its PDF fetched) only to be left at once.
+    int start = RememberedStandardRow();
+    for (qsizetype i = 0; start < 0 && i < FStandardIds.size(); ++i)
+        if (FStandardIds[i] > 0)
+            start = static_cast<int>(i);
+    if (start >= 0) {
+        FList->setCurrentRow(start);
+        ShowSelectedStandard();
     }
 }
 

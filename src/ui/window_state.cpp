@@ -30,18 +30,18 @@ void TStandardsMainForm::RestoreWindowState() {
     FRememberedStandardCode = state.standardCode;
 }
 
-void TStandardsMainForm::ShowRememberedStandard() {
+int TStandardsMainForm::RememberedStandardRow() {
+    // Taken once, by the first load of the list at start-up.
     const int id = std::exchange(FRememberedStandardId, 0);
     const int row = static_cast<int>(FStandardIds.indexOf(id));
-    if (id <= 0 || row < 0 || row == FList->currentRow())
-        return;
+    if (id <= 0 || row < 0)
+        return -1;
     // Ids are not reused, but a catalogue made anew numbers its standards anew: the code must
     // match too, or the remembered standard is taken as gone.
     if (!FList->item(row)->text().contains(QStringLiteral("ГОСТ ") + FRememberedStandardCode +
                                            QStringLiteral(" — ")))
-        return;
-    FList->setCurrentRow(row);
-    ShowSelectedStandard();
+        return -1;
+    return row;
 }
 
 void TStandardsMainForm::SaveWindowState() const {
