@@ -12,7 +12,11 @@ DECLARE
                              WHERE datname = current_database());
 BEGIN
     IF catalogue_owner <> current_user AND pg_has_role(catalogue_owner, 'MEMBER') THEN
-        EXECUTE format('SET ROLE %I', catalogue_owner);
+        BEGIN
+            EXECUTE format('SET ROLE %I', catalogue_owner);
+        EXCEPTION WHEN insufficient_privilege THEN
+            NULL; -- a member granted the owner's rights without SET works with them as it is
+        END;
     END IF;
 END
 $do$;

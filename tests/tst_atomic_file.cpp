@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <sys/stat.h>
 #include <thread>
@@ -136,41 +137,47 @@ void TestAtomicFile::failureLeavesTheEarlierFile() {
 }
 
 // A caller that reads the document from a named pipe or from its own descriptor
-// (/dev/stdout, /proc/self/fd/N) gets it there.
+// (/dev/stdout, /proc/self/fd/N) gets it there; a pipe nobody reads, or whose reader went away,
+// is a failure to report, never a hang or the end of the program.
 void TestAtomicFile::pipesAndOpenFilesOfTheCaller() {
     QTemporaryDir dir;
     const QString fifo = dir.filePath("pipe");
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY_THROWS_EXCEPTION(FileError, writeFileAtomically(fifo, "{}")); // nobody reads it
     QByteArray received;
     std::thread reader([&] {
         QFile in(fifo);
         if (in.open(QIODevice::ReadOnly))
             received = in.readAll();
     });
-    writeFileAtomically(fifo, "{\"box\":1}");
+    // The reader opens its end at some moment after the thread starts.
+    for (int tries = 0; tries < 500; ++tries) {
+        try {
+            writeFileAtomically(fifo, "{\"box\":1}");
+            break;
+        } catch (const FileError&) {
+            QThread::msleep(10);
+        }
+    }
     reader.join();
     QCOMPARE(received, QByteArray("{\"box\":1}"));
     QVERIFY(!QFileInfo(fifo).isFile());
 
-    // Standard output sent to a file: the file itself is replaced, beside it.
-    const QString out = dir.filePath("out.json");
-    writePlain(out, "earlier, and longer than what replaces it");
-    QFile held(out);
-    QVERIFY(held.open(QIODevice::ReadOnly));
-    writeFileAtomically(QStringLiteral("/proc/self/fd/%1").arg(held.handle()), "{}");
-    QCOMPARE(readAll(out), QByteArray("{}"));
+    // Standard output sent to a file with >>: what the file held stays, the document follows.
+    const QString log = dir.filePath("picks.log");
+    writePlain(log, "earlier\n");
+    QFile appending(log);
+    QVERIFY(appending.open(QIODevice::WriteOnly | QIODevice::Append));
+    writeFileAtomically(QStringLiteral("/proc/self/fd/%1").arg(appending.handle()), "{}");
+    QCOMPARE(readAll(log), QByteArray("earlier\n{}"));
 
-    // A writable file in a folder that takes no new file (no folder refuses root).
-    if (::geteuid() == 0)
-        return;
-    const QString locked = dir.filePath("locked");
-    QVERIFY(QDir().mkpath(locked));
-    writePlain(locked + "/box.json", "earlier, and longer than what replaces it");
-    QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    writeFileAtomically(locked + "/box.json", "{}");
-    QCOMPARE(readAll(locked + "/box.json"), QByteArray("{}"));
-    QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                              QFileDevice::ExeOwner));
+    // The reading end is gone: the write fails and the program goes on.
+    int ends[2];
+    QCOMPARE(::pipe(ends), 0);
+    ::close(ends[0]);
+    QVERIFY_THROWS_EXCEPTION(FileError,
+                             writeFileAtomically(QStringLiteral("/dev/fd/%1").arg(ends[1]), "{}"));
+    ::close(ends[1]);
 }
 
 QTEST_GUILESS_MAIN(TestAtomicFile)

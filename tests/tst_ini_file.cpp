@@ -67,6 +67,10 @@ void TestIniFile::read_data() {
         << QByteArray("; \xCA\xE0\xF2\xE0\xEB\xEE\xE3\n[A]\nPath=/home/иван/t\n") << "A"
         << "Path"
         << "/home/иван/t";
+    QTest::newRow("CR line ends, windows-1251 comment, utf-8 value")
+        << QByteArray("; \xCA\xE0\xF2\xE0\xEB\xEE\xE3\r[A]\rFile=data/Справ.db\r") << "A"
+        << "File"
+        << "data/Справ.db";
     QTest::newRow("value outside any section ignored") << QByteArray("K=1\n[A]\n") << "A"
                                                        << "K"
                                                        << "<default>";

@@ -13,6 +13,10 @@
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
+#include <csignal>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -34,6 +38,76 @@ std::filesystem::path nativePath(const QString& path) {
 #endif
 }
 
+// The caller's descriptor a path names: /dev/stdout, /dev/stderr, /dev/fd/N or
+// /proc/self/fd/N; -1 for any other path.
+int callersDescriptor(const QString& path) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return -1;
+#else
+    if (path == QLatin1String("/dev/stdout"))
+        return STDOUT_FILENO;
+    if (path == QLatin1String("/dev/stderr"))
+        return STDERR_FILENO;
+    for (const QLatin1String folder : {QLatin1String("/dev/fd/"), QLatin1String("/proc/self/fd/")})
+        if (path.startsWith(folder)) {
+            bool ok = false;
+            const int n = path.mid(folder.size()).toInt(&ok);
+            return ok && n >= 0 ? n : -1;
+        }
+    return -1;
+#endif
+}
+
+// SIGPIPE held back from this thread while a pipe is written: the write fails with EPIPE
+// instead, and a signal it raised is taken before the thread goes on.
+class PipeSignalHeld {
+public:
+    explicit PipeSignalHeld(bool active) {
+#ifndef Q_OS_WIN
+        if (!active)
+            return;
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        m_active = pthread_sigmask(SIG_BLOCK, &pipe, &m_before) == 0;
+#else
+        Q_UNUSED(active);
+#endif
+    }
+    ~PipeSignalHeld() {
+#ifndef Q_OS_WIN
+        if (!m_active)
+            return;
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        const timespec now{0, 0};
+        while (sigtimedwait(&pipe, nullptr, &now) > 0) {
+        }
+        pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+#endif
+    }
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+private:
+#ifndef Q_OS_WIN
+    bool m_active = false;
+    sigset_t m_before{};
+#endif
+};
+
+bool isRegularFile(int handle) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(handle);
+    return true;
+#else
+    struct stat target {};
+    return ::fstat(handle, &target) == 0 && S_ISREG(target.st_mode);
+#endif
+}
+
 bool syncToDisk(int handle) {
 #ifdef Q_OS_WIN
     return _commit(handle) == 0;
@@ -45,12 +119,8 @@ bool syncToDisk(int handle) {
 
 AtomicFile::AtomicFile(const QString& path) {
     const QFileInfo info(path);
-    // The real file behind links, /dev/stdout and /proc/self/fd/N included, so the new file is
-    // made beside it; a pipe has no such path and keeps the link's.
-    const QString real = info.canonicalFilePath();
-    m_final = !real.isEmpty()    ? real
-              : info.isSymLink() ? info.symLinkTarget()
-                                 : info.absoluteFilePath();
+    m_final = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
+    m_descriptor = callersDescriptor(info.absoluteFilePath());
 }
 
 AtomicFile::~AtomicFile() {
@@ -72,16 +142,42 @@ void AtomicFile::abandon() {
     m_temp.setFileName(QString());
 }
 
-bool AtomicFile::openDirectly() {
+void AtomicFile::openDirectly() {
     m_direct = true;
+    m_temp.setFileName(QString());
+#ifdef Q_OS_WIN
     m_temp.setFileName(m_final);
-    return m_temp.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    if (!m_temp.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail(m_temp.errorString());
+#else
+    // The caller's own descriptor is written through a copy of it: its offset, and the append
+    // mode of a `>>`, stay the caller's. A pipe is opened without waiting: with nobody reading
+    // it the window would hang in open() until somebody did.
+    const int handle = m_descriptor >= 0 ? ::fcntl(m_descriptor, F_DUPFD_CLOEXEC, 0)
+                                         : ::open(QFile::encodeName(m_final).constData(),
+                                                  O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0)
+        fail(errno == ENXIO ? QStringLiteral("канал не читает ни одна программа")
+                            : qt_error_string(errno));
+    const int flags = ::fcntl(handle, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
+    if (!m_temp.open(handle, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                     QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        fail(m_temp.errorString());
+    }
+#endif
 }
 
 void AtomicFile::open() {
     // A read-only file stays as it is, as writing it in place would: renaming over it would
     // replace it although its folder is the only thing writable. A file with no write permission
     // for anyone counts as read-only for root too.
+    if (m_descriptor >= 0) {
+        openDirectly();
+        return;
+    }
     const QFileInfo earlier(m_final);
     const auto anyWrite =
         QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
@@ -92,8 +188,7 @@ void AtomicFile::open() {
     // A pipe or a device (a caller reading /dev/stdout or a named pipe) cannot be replaced: it
     // is written as it is, the way its reader waits for the bytes.
     if (earlier.exists() && !earlier.isFile() && !earlier.isDir()) {
-        if (!openDirectly())
-            fail(m_temp.errorString());
+        openDirectly();
         return;
     }
     const QDir folder = earlier.absoluteDir();
@@ -108,15 +203,13 @@ void AtomicFile::open() {
             break;
     }
     const QString reason = m_temp.errorString();
-    // A writable file in a folder that takes no new file is still the user's to write: it is
-    // emptied and written in place, without the guard of a whole replacement.
-    if (earlier.isFile() && !QFileInfo(folder.absolutePath()).isWritable() && openDirectly())
-        return;
     m_temp.setFileName(QString());
     fail(reason);
 }
 
 void AtomicFile::write(const QByteArray& bytes) {
+    // A reader that went away is a failed write to report, not a signal that ends the program.
+    const PipeSignalHeld held(m_direct);
     // A write that stops short (the disk filled up on its way) says why only when the rest is
     // tried again.
     for (qint64 done = 0; done < bytes.size();) {
@@ -132,7 +225,7 @@ void AtomicFile::commit() {
         fail(m_temp.errorString());
     if (m_direct) {
         // A pipe or a terminal has no disk to reach.
-        if (QFileInfo(m_final).isFile() && !syncToDisk(m_temp.handle()))
+        if (isRegularFile(m_temp.handle()) && !syncToDisk(m_temp.handle()))
             fail(qt_error_string(errno));
         m_temp.close();
         if (m_temp.error() != QFileDevice::NoError)

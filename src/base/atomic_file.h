@@ -14,9 +14,10 @@
 // temporary name adds seven characters to the final one, so a name near the 255-character limit
 // cannot be replaced at all. The temporary name here is short and fixed in length.
 //
-// What cannot be replaced is written in place: a pipe or a device (a caller that reads
-// /dev/stdout or a named pipe), and an existing writable file in a folder where no new file can
-// be made.
+// What cannot be replaced is written in place: a named pipe or a device, and the caller's own
+// descriptor named as /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N (written through a
+// copy of it, so a `>>` keeps what the file held). A pipe that no program reads is refused at
+// once, and a reader that goes away fails the write; neither stops the program.
 class AtomicFile {
 public:
     // `path` relative to the current folder, or absolute; a symbolic link is followed, so the
@@ -35,12 +36,13 @@ public:
 private:
     [[noreturn]] void fail(const QString& reason);
     void abandon();
-    bool openDirectly();
+    void openDirectly();
 
     QString m_final;
     QFile m_temp;
     bool m_committed = false;
     bool m_direct = false; // m_temp is the final file itself
+    int m_descriptor = -1; // the caller's descriptor the path names
 };
 
 // Creates the folder that is to hold the file at `path` (and its parents); throws FileError

@@ -28,9 +28,14 @@ QString decode(const QByteArray& bytes) {
         return text;
     }
     const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    // Lines end at CR LF, LF or CR; an empty line between a CR and its LF is of no account.
     QStringList lines;
-    for (const QByteArray& line : body.split('\n'))
-        lines << decodeLine(line);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= body.size(); ++i)
+        if (i == body.size() || body[i] == '\n' || body[i] == '\r') {
+            lines << decodeLine(body.mid(start, i - start));
+            start = i + 1;
+        }
     return lines.join(u'\n');
 }
 

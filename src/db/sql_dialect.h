@@ -66,8 +66,8 @@ public:
     void announceFiguresChanged(DbConnection& connection) const;
 
     // PostgreSQL keeps each standard's PDF in the catalogue too (table StandardPdfs), so that a
-    // PDF attached on one desktop reaches the others; the statements are empty elsewhere. The
-    // bytes travel as hexadecimal text (?: standard id, hex, SHA-256 in hex).
+    // PDF attached on one desktop reaches the others; the statements are empty elsewhere
+    // (?: standard id, the bytes, SHA-256 in hex).
     bool keepsPdfContent() const { return m_backend == DbBackend::Postgres; }
     QString storePdfContent() const;
     // The names in BoardGrades; one grade added unless present (grade, class, flute, ECT, burst,
@@ -75,7 +75,7 @@ public:
     QString boardGradeNames() const;
     QString insertMissingBoardGrade() const;
     QString pdfContentHash() const; // ?: standard id
-    QString pdfContent() const;     // ?: standard id; the bytes in hex and their SHA-256
+    QString pdfContent() const;     // ?: standard id; the bytes and their SHA-256
 
     // Inside the seed's transaction, before the check for an empty catalogue: on PostgreSQL and
     // SQL Server, waits for another first start's seed to end. (On SQLite the transaction itself

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/number_format.h"
 #include "base/text_rules.h"
+#include "box/blank_geometry.h"
 #include "ui/dialogs.h"
 
 #include <QDialogButtonBox>
@@ -141,9 +142,17 @@ std::vector<BoardProfile> BoardProfilesDialog::editedProfiles() const {
 
 void BoardProfilesDialog::accept() {
     try {
-        m_save(editedProfiles());
+        const std::vector<BoardProfile> profiles = editedProfiles();
+        // A figure out of range is named here, in the window's decimal form; the save checks
+        // the same again for every other caller.
+        for (const BoardProfile& p : profiles)
+            if (const QString problem = boardProfileProblem(p); !problem.isEmpty()) {
+                Dialogs::showError(this, withLocaleDecimals(problem));
+                return;
+            }
+        m_save(profiles);
     } catch (const std::exception& e) {
-        Dialogs::showError(this, withLocaleDecimals(describeFailure(e).message));
+        Dialogs::showError(this, describeFailure(e).message);
         return;
     }
     QDialog::accept();
