@@ -67,9 +67,7 @@ public:
 #ifndef Q_OS_WIN
         if (!active)
             return;
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
+        const sigset_t pipe = pipeSignal();
         m_active = pthread_sigmask(SIG_BLOCK, &pipe, &m_before) == 0;
 #else
         Q_UNUSED(active);
@@ -79,9 +77,7 @@ public:
 #ifndef Q_OS_WIN
         if (!m_active)
             return;
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
+        const sigset_t pipe = pipeSignal();
         const timespec now{0, 0};
         while (sigtimedwait(&pipe, nullptr, &now) > 0) {
         }
@@ -93,6 +89,12 @@ public:
 
 private:
 #ifndef Q_OS_WIN
+    static sigset_t pipeSignal() {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGPIPE);
+        return set;
+    }
     bool m_active = false;
     sigset_t m_before{};
 #endif
