@@ -3,6 +3,7 @@
 #include "base/settings.h"
 #include "db/catalog_bootstrap.h"
 #include "db/db_connection.h"
+#include "db/sql_dialect.h"
 #include "test_support.h"
 #include "tst_import_support.h"
 
@@ -27,6 +28,7 @@ private slots:
     void importsAndPrintsTheResult();
     void failuresChangeNothing_data();
     void failuresChangeNothing();
+    void waitForAnotherDesktopIsSaid();
 
 private:
     Run run(const QStringList& arguments);
@@ -131,6 +133,15 @@ void TestImportCommand::failuresChangeNothing_data() {
         << QStringList{book("good.xlsx")} << "Укажите код размерного ГОСТа: --standard=<код>.";
     QTest::newRow("no workbook given") << QStringList{"--import-boxes", "--standard=16535-95"}
                                        << "Укажите книгу Excel: --import-boxes=<файл>.";
+    // Nothing on the command line is dropped unseen: the import would be reported as done.
+    const QString oneOfEach =
+        ": импорт принимает один --import-boxes=<файл> и один --standard=<код>.";
+    QTest::newRow("a second workbook")
+        << QStringList{book("good.xlsx"), "--standard=16535-95", book("text.xlsx")}
+        << "Неизвестный или повторный параметр «--import-boxes=text.xlsx»" + oneOfEach;
+    QTest::newRow("a switch of another program")
+        << QStringList{book("good.xlsx"), "--dry-run", "--standard=16535-95"}
+        << "Неизвестный или повторный параметр «--dry-run»" + oneOfEach;
     QTest::newRow("not a workbook")
         << QStringList{book("text.xlsx"), "--standard=16535-95"}
         << "Не удалось прочитать книгу Excel «text.xlsx»: файл не является книгой Excel (.xlsx "
@@ -166,6 +177,41 @@ void TestImportCommand::failuresChangeNothing() {
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(boxes(), before);
     QVERIFY(!QFile::exists(m_folder->file(QStringLiteral("startup.log"))));
+}
+
+// On a shared catalogue another desktop's import into the same standard holds this one back:
+// a script's log says so at once instead of a silence of minutes, and the import follows.
+void TestImportCommand::waitForAnotherDesktopIsSaid() {
+    if (testBackend() != DbBackend::Postgres)
+        QSKIP("only a PostgreSQL catalogue is shared by desktops");
+    QVERIFY(writeXlsx(m_work.filePath(QStringLiteral("boxes.xlsx")),
+                      {{"N", "L", "B", "H"}, {"Т-1", 300.0, 200.0, 150.0}}));
+    QCOMPARE(
+        run({QStringLiteral("--import-boxes=boxes.xlsx"), QStringLiteral("--standard=16535-95")})
+            .exitCode,
+        0);
+    DbConnection other;
+    connectCatalog(other, loadSettings());
+    const SqlDialect dialect(DbBackend::Postgres);
+    const int standardId =
+        other.execSqlScalar(QStringLiteral("SELECT Id FROM Standards WHERE Code='16535-95'"))
+            .toInt();
+    QProcess process;
+    {
+        DbTransaction importing(other);
+        dialect.beginBoxMerge(other, standardId, {});
+        process.setWorkingDirectory(m_work.path());
+        process.start(
+            m_folder->file(QStringLiteral("veltara")),
+            {QStringLiteral("--import-boxes=boxes.xlsx"), QStringLiteral("--standard=16535-95")});
+        QString err;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (err += QString::fromUtf8(process.readAllStandardError())).contains("Ожидание"), 20000);
+        QCOMPARE(err, QStringLiteral("Ожидание: в этот ГОСТ сейчас импортирует другое рабочее "
+                                     "место…\n"));
+    }
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestImportCommand)

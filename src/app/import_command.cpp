@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
+#include <utility>
 
 namespace {
 void print(FILE* stream, const QString& text) {
@@ -61,14 +62,29 @@ int runImportCommand(int argc, char** argv) {
             throw Exception(QStringLiteral("Укажите книгу Excel: --import-boxes=<файл>"));
         if (trimControl(command.standardCode).isEmpty())
             throw Exception(QStringLiteral("Укажите код размерного ГОСТа: --standard=<код>"));
+        // A second workbook or a switch of another program would be dropped unseen, and the
+        // import reported as done all the same.
+        if (!command.unexpected.isEmpty())
+            throw Exception(QStringLiteral("Неизвестный или повторный параметр «%1»: импорт "
+                                           "принимает один --import-boxes=<файл> и один "
+                                           "--standard=<код>")
+                                .arg(command.unexpected));
         DbConnection connection;
         connectCatalog(connection, loadSettings());
         const SqlDialect dialect(connection.backend());
         runSchemaScript(connection, dialect);
         ensureSeedData(connection, dialect);
         const int standardId = dimensionalStandardId(connection, dialect, command.standardCode);
-        print(stdout,
-              importResultText(importBoxesFromFile(connection, dialect, standardId, command.file)));
+        // Another desktop's import into the same standard may hold this one back for minutes:
+        // the script's log says why it waits.
+        bool toldWaiting = false;
+        const ImportProgress progress = [&toldWaiting](int done, int) {
+            if (done == kWaitingForAnother && !std::exchange(toldWaiting, true))
+                print(stderr, QStringLiteral("Ожидание: в этот ГОСТ сейчас импортирует другое "
+                                             "рабочее место…"));
+        };
+        print(stdout, importResultText(importBoxesFromFile(connection, dialect, standardId,
+                                                           command.file, progress)));
         return 0;
     } catch (const std::exception& e) {
         print(stderr, failureSentence(describeFailure(e).message));

@@ -103,6 +103,8 @@ ImportCommandLine parseImportCommandLine(const QStringList& arguments,
         } else if (!haveStandard && switchNamed(arg, kStandardSwitch, &value)) {
             haveStandard = true;
             result.standardCode = value;
+        } else if (result.unexpected.isEmpty()) {
+            result.unexpected = arg;
         }
     }
     return result;

@@ -24,6 +24,7 @@ struct ImportCommandLine {
     bool present = false; // an argument is "--import-boxes" or begins with "--import-boxes="
     QString file;         // absolute; empty when not given
     QString standardCode; // empty when not given
+    QString unexpected;   // the first argument that is neither switch, or repeats one
 };
 
 // True when any argument is an import switch; `arguments` are those after the program name.
@@ -32,7 +33,8 @@ bool isImportCommandLine(const QStringList& arguments);
 // (a caller's picker start stays a picker start whatever else its command line holds).
 bool runsImportCommand(const QStringList& arguments);
 
-// The first of each switch counts. The file is made absolute against `workingDirectory`.
+// The first of each switch counts; anything else is named in `unexpected`. The file is made
+// absolute against `workingDirectory`.
 ImportCommandLine parseImportCommandLine(const QStringList& arguments,
                                          const QString& workingDirectory);
 
