@@ -15,7 +15,14 @@ BEGIN
         BEGIN
             EXECUTE format('SET ROLE %I', catalogue_owner);
         EXCEPTION WHEN insufficient_privilege THEN
-            NULL; -- a member granted the owner's rights without SET works with them as it is
+            -- A member granted the owner's rights without SET works with them as it is, once
+            -- the owner's tables are there; it may not make them its own.
+            IF to_regclass('standards') IS NULL OR to_regclass('boxes') IS NULL
+               OR to_regclass('standardpdfs') IS NULL OR to_regclass('boardprofiles') IS NULL
+               OR to_regclass('boardgrades') IS NULL THEN
+                RAISE EXCEPTION 'Роль % не может действовать как владелец базы данных (%), а таблиц справочника ещё нет: первый запуск должен выполнить владелец или участник его роли с правом SET ROLE',
+                    current_user, catalogue_owner;
+            END IF;
         END;
     END IF;
 END

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -163,13 +164,41 @@ void TestAtomicFile::pipesAndOpenFilesOfTheCaller() {
     QCOMPARE(received, QByteArray("{\"box\":1}"));
     QVERIFY(!QFileInfo(fifo).isFile());
 
-    // Standard output sent to a file with >>: what the file held stays, the document follows.
+    // Standard output sent to a file with >>: what the file held stays, the document follows;
+    // a link to that descriptor, as /dev/stdout is one, leads to it too. A write that fails
+    // half-way takes back what it added.
     const QString log = dir.filePath("picks.log");
     writePlain(log, "earlier\n");
-    QFile appending(log);
-    QVERIFY(appending.open(QIODevice::WriteOnly | QIODevice::Append));
-    writeFileAtomically(QStringLiteral("/proc/self/fd/%1").arg(appending.handle()), "{}");
-    QCOMPARE(readAll(log), QByteArray("earlier\n{}"));
+    const int appending = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_APPEND);
+    QVERIFY(appending >= 0);
+    const QString descriptor = QStringLiteral("/proc/self/fd/%1").arg(appending);
+    writeFileAtomically(descriptor, "{}");
+    QVERIFY(QFile::link(descriptor, dir.filePath("stdout")));
+    writeFileAtomically(dir.filePath("stdout"), "{}");
+    QCOMPARE(readAll(log), QByteArray("earlier\n{}{}"));
+    {
+        const FileSizeLimit limit(100);
+        QVERIFY_THROWS_EXCEPTION(FileError,
+                                 writeFileAtomically(descriptor, QByteArray(64 * 1024, 'd')));
+    }
+    QCOMPARE(readAll(log), QByteArray("earlier\n{}{}"));
+    ::close(appending);
+    // A descriptor of this program's own (close-on-exec, as Qt and SQLite open theirs) was not
+    // handed down by a caller: it is never written.
+    QFile own(log);
+    QVERIFY(own.open(QIODevice::ReadOnly));
+    QVERIFY_THROWS_EXCEPTION(
+        FileError, writeFileAtomically(QStringLiteral("/dev/fd/%1").arg(own.handle()), "{}"));
+    QCOMPARE(readAll(log), QByteArray("earlier\n{}{}"));
+
+    // A chain of links: the file at its end is replaced, every link stays a link.
+    writePlain(dir.filePath("real.json"), "earlier");
+    QVERIFY(QFile::link(dir.filePath("real.json"), dir.filePath("middle.json")));
+    QVERIFY(QFile::link(dir.filePath("middle.json"), dir.filePath("first.json")));
+    writeFileAtomically(dir.filePath("first.json"), "new");
+    QCOMPARE(readAll(dir.filePath("real.json")), QByteArray("new"));
+    QVERIFY(QFileInfo(dir.filePath("middle.json")).isSymLink());
+    QVERIFY(QFileInfo(dir.filePath("first.json")).isSymLink());
 
     // The reading end is gone: the write fails and the program goes on.
     int ends[2];

@@ -103,7 +103,7 @@ private:
 bool isRegularFile(int handle) {
 #ifdef Q_OS_WIN
     Q_UNUSED(handle);
-    return true;
+    return false; // written in place there are only devices
 #else
     struct stat target {};
     return ::fstat(handle, &target) == 0 && S_ISREG(target.st_mode);
@@ -120,9 +120,16 @@ bool syncToDisk(int handle) {
 } // namespace
 
 AtomicFile::AtomicFile(const QString& path) {
-    const QFileInfo info(path);
-    m_final = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
-    m_descriptor = callersDescriptor(info.absoluteFilePath());
+    // Links are followed to their end, and the file there is replaced; a link that names the
+    // caller's descriptor (/dev/stdout is one) ends the way.
+    m_final = QFileInfo(path).absoluteFilePath();
+    for (int hop = 0; hop < 40; ++hop) {
+        m_descriptor = callersDescriptor(m_final);
+        const QFileInfo info(m_final);
+        if (m_descriptor >= 0 || !info.isSymLink())
+            break;
+        m_final = info.symLinkTarget();
+    }
 }
 
 AtomicFile::~AtomicFile() {
@@ -136,7 +143,15 @@ void AtomicFile::fail(const QString& reason) {
 }
 
 void AtomicFile::abandon() {
-    if (m_temp.fileName().isEmpty())
+#ifndef Q_OS_WIN
+    // A file written at its end through the caller's descriptor loses what this write added, so
+    // a retry does not follow a half document.
+    if (m_direct && m_directStart >= 0 && m_temp.isOpen() &&
+        ::ftruncate(m_temp.handle(), m_directStart) != 0) {
+        // The failure already reported is the one that matters.
+    }
+#endif
+    if (m_temp.fileName().isEmpty() && !m_temp.isOpen())
         return;
     m_temp.close();
     if (!m_direct)
@@ -155,20 +170,37 @@ void AtomicFile::openDirectly() {
     // The caller's own descriptor is written through a copy of it: its offset, and the append
     // mode of a `>>`, stay the caller's. A pipe is opened without waiting: with nobody reading
     // it the window would hang in open() until somebody did.
+    // A descriptor the caller handed down has no close-on-exec flag; one of this program's own
+    // (the catalogue, the display's socket) has, and is never written as the caller's.
+    if (m_descriptor >= 0 && (::fcntl(m_descriptor, F_GETFD) & FD_CLOEXEC))
+        fail(QStringLiteral("дескриптор %1 не передан программе вызывающей стороной")
+                 .arg(m_descriptor));
     const int handle = m_descriptor >= 0 ? ::fcntl(m_descriptor, F_DUPFD_CLOEXEC, 0)
                                          : ::open(QFile::encodeName(m_final).constData(),
                                                   O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (handle < 0)
-        fail(errno == ENXIO ? QStringLiteral("канал не читает ни одна программа")
-                            : qt_error_string(errno));
-    const int flags = ::fcntl(handle, F_GETFL);
-    if (flags >= 0)
+    if (handle < 0) {
+        const int error = errno;
+        struct stat target {};
+        const bool fifo = ::stat(QFile::encodeName(m_final).constData(), &target) == 0 &&
+                          S_ISFIFO(target.st_mode);
+        fail(error == ENXIO && fifo ? QStringLiteral("канал не читает ни одна программа")
+                                    : qt_error_string(error));
+    }
+    // Blocking again for the writes; a copy of the caller's descriptor shares its flags with
+    // the caller, so those are left as they are.
+    if (const int flags = ::fcntl(handle, F_GETFL); m_descriptor < 0 && flags >= 0)
         ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
     if (!m_temp.open(handle, QIODevice::WriteOnly | QIODevice::Unbuffered,
                      QFileDevice::AutoCloseHandle)) {
         ::close(handle);
         fail(m_temp.errorString());
     }
+    // Written at the end of a regular file (`>` or `>>`): where a failed write is cut back to.
+    struct stat opened {};
+    const off_t at = ::lseek(handle, 0, SEEK_CUR);
+    if (::fstat(handle, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        ((::fcntl(handle, F_GETFL) & O_APPEND) || at == opened.st_size))
+        m_directStart = opened.st_size;
 #endif
 }
 

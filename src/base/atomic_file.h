@@ -41,8 +41,9 @@ private:
     QString m_final;
     QFile m_temp;
     bool m_committed = false;
-    bool m_direct = false; // m_temp is the final file itself
-    int m_descriptor = -1; // the caller's descriptor the path names
+    bool m_direct = false;     // m_temp is the final file itself
+    int m_descriptor = -1;     // the caller's descriptor the path names
+    qint64 m_directStart = -1; // a regular file written in place at its end: its length before
 };
 
 // Creates the folder that is to hold the file at `path` (and its parents); throws FileError
