@@ -10,6 +10,12 @@ QVariant bindableValue(const QVariant& value) {
     return value;
 }
 
+QVariant optionalFigure(DbBackend backend, const std::optional<double>& value) {
+    if (value)
+        return *value;
+    return backend == DbBackend::Sqlite ? QVariant() : QVariant(QMetaType(QMetaType::Double));
+}
+
 namespace {
 QVariantList positionalValues(const PositionalSql& p, const QHash<QString, QVariant>& params) {
     QVariantList values;

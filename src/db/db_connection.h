@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // SQL Server connection parameters (Windows authentication: no user name or password).
@@ -154,6 +155,10 @@ private:
 
 // A value as it is bound: a null text is bound as the empty text, never as NULL.
 QVariant bindableValue(const QVariant& value);
+
+// A figure that may be empty, as a parameter: NULL for an empty one, untyped for SQLite (a typed
+// null would bind as 0 there), typed as a number for the other drivers.
+QVariant optionalFigure(DbBackend backend, const std::optional<double>& value);
 
 // Rolls back on scope exit unless committed: "one transaction, all or nothing".
 class DbTransaction {

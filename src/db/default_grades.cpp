@@ -42,15 +42,6 @@ const DefaultGrade kDefaultGrades[] = {
     {u"П36", u"", std::nullopt, std::nullopt, kGost52901},
     {u"П37", u"", std::nullopt, std::nullopt, kGost52901},
 };
-
-// NULL for an empty figure: untyped for SQLite (a typed null would bind as 0 there), typed as a
-// number for the ODBC driver.
-QVariant figure(const SqlDialect& dialect, const std::optional<double>& v) {
-    if (v)
-        return *v;
-    return dialect.backend() == DbBackend::Sqlite ? QVariant()
-                                                  : QVariant(QMetaType(QMetaType::Double));
-}
 } // namespace
 
 void addMissingBoardGrades(DbConnection& connection, const SqlDialect& dialect) {
@@ -64,7 +55,8 @@ void addMissingBoardGrades(DbConnection& connection, const SqlDialect& dialect) 
         if (present.contains(grade))
             continue;
         missing.push_back({grade, QString::fromUtf16(g.gradeClass), QStringLiteral(""),
-                           figure(dialect, g.ectKnM), figure(dialect, g.burstMpa),
+                           optionalFigure(dialect.backend(), g.ectKnM),
+                           optionalFigure(dialect.backend(), g.burstMpa),
                            QString::fromUtf16(g.source)});
     }
     if (missing.empty())

@@ -23,13 +23,6 @@ std::optional<double> optionalNumber(const QVariant& v) {
     return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
 
-// NULL for an empty figure: untyped for SQLite (a typed null would bind as 0 there), typed as a
-// number for the ODBC driver.
-QVariant bindable(const DbConnection& c, const std::optional<double>& v) {
-    if (v)
-        return *v;
-    return c.backend() == DbBackend::Sqlite ? QVariant() : QVariant(QMetaType(QMetaType::Double));
-}
 // The same row as stored: names, texts (blanks around them aside) and figures alike.
 bool sameGrade(const BoardGrade& a, const BoardGrade& b) {
     return trimControl(a.grade) == trimControl(b.grade) &&
@@ -110,15 +103,17 @@ void saveBoardGrades(DbConnection& c, const std::vector<BoardGrade>& grades,
         c.execSql(QStringLiteral("UPDATE ") + table(c) +
                       QStringLiteral(" SET GradeClass=?,Flute=?,EctKnM=?,BurstMpa=?,Source=? "
                                      "WHERE Grade=?"),
-                  {trimControl(g.gradeClass), trimControl(g.flute), bindable(c, g.ectKnPerM),
-                   bindable(c, g.burstMpa), trimControl(g.source), name});
+                  {trimControl(g.gradeClass), trimControl(g.flute),
+                   optionalFigure(c.backend(), g.ectKnPerM),
+                   optionalFigure(c.backend(), g.burstMpa), trimControl(g.source), name});
         if (c.lastRowsAffected() > 0)
             continue;
         c.execSql(QStringLiteral("INSERT INTO ") + table(c) +
                       QStringLiteral("(Grade,GradeClass,Flute,EctKnM,BurstMpa,Source) "
                                      "VALUES(?,?,?,?,?,?)"),
-                  {name, trimControl(g.gradeClass), trimControl(g.flute), bindable(c, g.ectKnPerM),
-                   bindable(c, g.burstMpa), trimControl(g.source)});
+                  {name, trimControl(g.gradeClass), trimControl(g.flute),
+                   optionalFigure(c.backend(), g.ectKnPerM),
+                   optionalFigure(c.backend(), g.burstMpa), trimControl(g.source)});
     }
     transaction.commit();
 }
