@@ -33,6 +33,7 @@ private slots:
     void failureLeavesTheEarlierFile_data();
     void failureLeavesTheEarlierFile();
     void pipesAndOpenFilesOfTheCaller();
+    void writableFileInAClosedFolderIsWrittenInPlace();
 };
 
 void TestAtomicFile::replacesTheFileAndKeepsItsPermissions() {
@@ -152,15 +153,20 @@ void TestAtomicFile::pipesAndOpenFilesOfTheCaller() {
             received = in.readAll();
     });
     // The reader opens its end at some moment after the thread starts.
-    for (int tries = 0; tries < 500; ++tries) {
+    bool written = false;
+    for (int tries = 0; tries < 500 && !written; ++tries) {
         try {
             writeFileAtomically(fifo, "{\"box\":1}");
-            break;
+            written = true;
         } catch (const FileError&) {
             QThread::msleep(10);
         }
     }
+    // Without a write the reader would wait in open() for ever: a writer of our own lets it go.
+    if (!written)
+        static_cast<void>(QFile(fifo).open(QIODevice::WriteOnly));
     reader.join();
+    QVERIFY(written);
     QCOMPARE(received, QByteArray("{\"box\":1}"));
     QVERIFY(!QFileInfo(fifo).isFile());
 
@@ -207,6 +213,24 @@ void TestAtomicFile::pipesAndOpenFilesOfTheCaller() {
     QVERIFY_THROWS_EXCEPTION(FileError,
                              writeFileAtomically(QStringLiteral("/dev/fd/%1").arg(ends[1]), "{}"));
     ::close(ends[1]);
+}
+
+// A caller made its output file ready in a folder this user may not write (here a read-only
+// mount, with a writable file mounted onto the name): the file is written in place, as a plain
+// write would, instead of the replacement failing. A new file there is still refused.
+void TestAtomicFile::writableFileInAClosedFolderIsWrittenInPlace() {
+    QTemporaryDir dir;
+    const QString ready = dir.filePath("ready.json");
+    writePlain(ready, "an earlier document, longer than the new one");
+    SmallTmpfs disk;
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.reason()));
+    writePlain(disk.file("out.json"), "");
+    QVERIFY(disk.makeReadOnly());
+    QVERIFY(disk.bindFile("out.json", ready));
+    writeFileAtomically(disk.file("out.json"), "{\"box\":2}");
+    QCOMPARE(readAll(ready), QByteArray("{\"box\":2}"));
+    QVERIFY_THROWS_EXCEPTION(FileError, writeFileAtomically(disk.file("new.json"), "{}"));
 }
 
 QTEST_GUILESS_MAIN(TestAtomicFile)

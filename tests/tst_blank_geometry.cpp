@@ -279,6 +279,12 @@ void TestBlankGeometry::refusesNonsense_data() {
         << BoxSizeMm{1e15, 200, 100} << b << "Длина ящика больше 100 000 мм (задано: 1e+15 мм)";
     QTest::newRow("wider than long")
         << BoxSizeMm{200, 300, 150} << b << "ширина ящика не должна превышать его длину";
+    // A square box fails only through a profile whose flaps outgrow the length panels.
+    BoardProfile longFlaps = b;
+    longFlaps.flapAllowanceMm = 2;
+    QTest::newRow("square box, flap allowance above half the panel's")
+        << BoxSizeMm{380, 380, 190} << longFlaps
+        << "прибавка к клапану профиля B (2 мм) больше половины прибавки к панели длины (3 мм)";
     QTest::newRow("joint as wide as the last panel")
         << BoxSizeMm{150, 25, 100} << b
         << "Клеевой клапан (30 мм) не меньше панели 4 без половины паза (25 мм)";

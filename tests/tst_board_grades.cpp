@@ -94,7 +94,7 @@ void TestBoardGrades::invalidEditsStoreNothing_data() {
     QTest::newRow("no name") << 1 << "не указано название";
     QTest::newRow("negative") << 2 << "числа от 0 до 100";
     QTest::newRow("infinite") << 3 << "числа от 0 до 100";
-    QTest::newRow("new name differing only in case") << 4 << "указана дважды";
+    QTest::newRow("new name differing only in case") << 4 << "только регистром букв";
     QTest::newRow("source wider than every catalogue takes") << 5 << "источник длиннее 400 знаков";
 }
 

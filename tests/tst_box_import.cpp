@@ -273,19 +273,19 @@ void TestBoxImport::failuresLeaveTheCatalogueAsItWas_data() {
         << "Ошибка размеров в строке 2\nРазмеры так велики, что объём ящика не вычисляется";
     QTest::newRow("text that is not a number")
         << SheetRows{header, grid("1", 1, 1, 1), {"2", "300 мм", 1.0, 1.0}} << "ConversionError"
-        << "Значение «300 мм» в строке 3 не является числом";
+        << "Значение «300 мм» в строке 3 не является числом\nДлина, ячейка B3";
     QTest::newRow("text with a percent sign and a digit")
         << SheetRows{header, {"1", "1%2", 1.0, 1.0}} << "ConversionError"
-        << "Значение «1%2» в строке 2 не является числом";
+        << "Значение «1%2» в строке 2 не является числом\nДлина, ячейка B2";
     QTest::newRow("two separators")
         << SheetRows{header, {"1", "1,200.5", 1.0, 1.0}} << "ConversionError"
-        << "Значение «1,200.5» в строке 2 не является числом";
+        << "Значение «1,200.5» в строке 2 не является числом\nДлина, ячейка B2";
     QTest::newRow("a group separator")
         << SheetRows{header, {"1", "1 200", 1.0, 1.0}} << "ConversionError"
-        << "Значение «1 200» в строке 2 не является числом";
+        << "Значение «1 200» в строке 2 не является числом\nДлина, ячейка B2";
     QTest::newRow("infinity is not a size")
         << SheetRows{header, {"1", "inf", 1.0, 1.0}} << "ConversionError"
-        << "Значение «inf» в строке 2 не является числом";
+        << "Значение «inf» в строке 2 не является числом\nДлина, ячейка B2";
 }
 
 void TestBoxImport::failuresLeaveTheCatalogueAsItWas() {
@@ -387,15 +387,20 @@ void TestBoxImport::twoImportersAtOnceMergeEachBoxOnce() {
         QStringList failures;
         QMutex failuresLock;
         const auto importer = [&](const QString& file) {
+            // Counted as arrived on failure too, so the other importer never waits for it.
+            bool arrived = false;
             try {
                 DbConnection own; // another desktop's connection
                 openCatalog(own);
                 const Worksheet sheet = readFirstWorksheet(file);
+                arrived = true;
                 ++ready;
                 while (ready < 2) {
                 }
                 importBoxes(own, m_dialect, 1, sheet);
             } catch (const Exception& e) {
+                if (!arrived)
+                    ++ready;
                 QMutexLocker lock(&failuresLock);
                 failures << e.message();
             }

@@ -76,7 +76,8 @@ void TestCommandLine::split_data() {
     QTest::newRow("even backslashes then quote") << R"("a\\" b)" << QStringList{R"(a\)", "b"};
     QTest::newRow("odd backslashes then quote") << R"("a\\\"" b)" << QStringList{R"(a\")", "b"};
     QTest::newRow("doubled quote inside quotes") << R"(a"b"" c d)" << QStringList{R"(ab" c d)"};
-    QTest::newRow("empty pair at start skipped") << R"(a "" b)" << QStringList{"a", "b"};
+    QTest::newRow("empty pair is an empty argument") << R"(a "" b)" << QStringList{"a", "", "b"};
+    QTest::newRow("empty pair at the end") << R"(a "")" << QStringList{"a", ""};
     QTest::newRow("empty pair before text") << R"(""abc)" << QStringList{"abc"};
     QTest::newRow("empty value inside argument") << R"(--number="")" << QStringList{"--number="};
     QTest::newRow("only blanks") << "   " << QStringList{};

@@ -7,6 +7,7 @@
 #include "base/startup_log.h"
 #include "browser_fixture.h"
 #include "db/catalog_bootstrap.h"
+#include "write_faults.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -124,10 +125,18 @@ void TestFolderLayout::installedPaths() {
 }
 
 void TestFolderLayout::unwritableProgramFolderIsInstalled() {
-    if (geteuid() == 0)
-        QSKIP("every folder is writable for the superuser; the marker decides there");
     InstalledTree tree(false);
     QCOMPARE(folderLayout(), FolderLayout::Portable);
+    if (geteuid() == 0) {
+        // Permissions do not stop the superuser; a read-only mount does.
+        SmallTmpfs disk(tree.file("bin"));
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.reason()));
+        QVERIFY(disk.makeReadOnly());
+        QCOMPARE(folderLayout(), FolderLayout::Installed);
+        QCOMPARE(writablePath("startup.log"), tree.userData("startup.log"));
+        return;
+    }
     QFile::setPermissions(tree.file("bin"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     QCOMPARE(folderLayout(), FolderLayout::Installed);
     QCOMPARE(writablePath("startup.log"), tree.userData("startup.log"));

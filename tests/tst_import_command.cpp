@@ -124,10 +124,13 @@ void TestImportCommand::failuresChangeNothing_data() {
         return QStringLiteral("--import-boxes=%1").arg(QString::fromUtf8(name));
     };
     QTest::newRow("no such standard") << QStringList{book("good.xlsx"), "--standard=0000-00"}
-                                      << "ГОСТ «0000-00» не найден в справочнике.";
+                                      << "Стандарт «0000-00» не найден в справочнике.";
+    QTest::newRow("no such standard, as the list shows it")
+        << QStringList{book("good.xlsx"), "--standard=ГОСТ 16535-96"}
+        << "Стандарт «ГОСТ 16535-96» не найден в справочнике.";
     QTest::newRow("a document standard")
         << QStringList{book("good.xlsx"), "--standard=7376-89"}
-        << "ГОСТ «7376-89» — не размерный стандарт: размеры ящиков импортируются только в "
+        << "Стандарт «7376-89» — не размерный: размеры ящиков импортируются только в "
            "размерный ГОСТ.";
     QTest::newRow("no standard given")
         << QStringList{book("good.xlsx")} << "Укажите код размерного ГОСТа: --standard=<код>.";

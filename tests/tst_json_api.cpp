@@ -122,6 +122,17 @@ public:
     // Tells the server no more requests follow, so it need not wait before it closes.
     void finish() { m_stream.socket().shutdown(tcp::socket::shutdown_send); }
 
+    // The next `count` bytes the server sends, or as many as arrived within kClientTimeout.
+    QByteArray read(std::size_t count) {
+        std::string received;
+        m_stream.expires_after(kClientTimeout);
+        net::async_read(m_stream, net::dynamic_buffer(received), net::transfer_exactly(count),
+                        [](beast::error_code, std::size_t) {});
+        m_io.restart();
+        m_io.run();
+        return QByteArray::fromStdString(received);
+    }
+
     // Everything the server sends until it closes the connection, or std::nullopt when it is
     // still open after kClientTimeout.
     std::optional<QByteArray> readUntilClosed() {
@@ -414,14 +425,14 @@ void TestJsonApi::expectContinueIsAnswered() {
     RawConnection raw(port());
     raw.write("POST /api/selected-box HTTP/1.1\r\nContent-Length: 4\r\nExpect: 100-continue\r\n"
               "Connection: close\r\n\r\n");
-    // the final answer can only come after the body, which is sent only now
-    QThread::msleep(50);
+    // the body is sent only once the server has asked for it; the final answer follows it
+    const QByteArray carryOn = "HTTP/1.1 100 Continue\r\n\r\n";
+    QCOMPARE(raw.read(std::size_t(carryOn.size())), carryOn);
     raw.write("ping");
     raw.finish();
     const auto received = raw.readUntilClosed();
     QVERIFY(received);
-    QVERIFY2(received->startsWith("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n"),
-             received->left(200).constData());
+    QVERIFY2(received->startsWith("HTTP/1.1 200 OK\r\n"), received->left(200).constData());
     QVERIFY(received->endsWith(m_document));
 }
 

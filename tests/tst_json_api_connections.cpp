@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -122,6 +124,7 @@ private slots:
     void oldestIdleGoFirst();
     void slowRequestOutlivesIdleConnections();
     void manyIdleConnectionsAgainstTheDefaultCap();
+    void programsStartedMeanwhileHoldNoSocket();
 };
 
 // Room for a few thousand descriptors: the test holds both ends of every connection.
@@ -190,6 +193,33 @@ void TestJsonApiConnections::manyIdleConnectionsAgainstTheDefaultCap() {
     QVERIFY(peers[count - cap].closedByServer(kWaitMs));
     QCOMPARE(countClosed(peers, 0, count - cap + 1, kWaitMs), int(count - cap + 1));
     QCOMPARE(countClosed(peers, count - cap + 1, count), 0);
+}
+
+// A tool or a PDF viewer started while the API runs must not inherit its sockets: with them it
+// would keep the port taken after the program has ended, and its clients' connections open.
+void TestJsonApiConnections::programsStartedMeanwhileHoldNoSocket() {
+    auto server = startServer(0);
+    const quint16 port = server->port();
+    Peer client(port);
+    QCOMPARE(client.health(), kHealth);
+    QProcess tool;
+    tool.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(tool.waitForStarted());
+    const auto stopTool = qScopeGuard([&] {
+        tool.kill();
+        tool.waitForFinished();
+    });
+    server->stop();
+    QVERIFY(client.closedByServer(kWaitMs));
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(probe >= 0);
+    const auto closeProbe = qScopeGuard([&] { ::close(probe); });
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), -1);
+    QCOMPARE(errno, ECONNREFUSED);
 }
 
 QTEST_GUILESS_MAIN(TestJsonApiConnections)

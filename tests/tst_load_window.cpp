@@ -30,6 +30,7 @@ private slots:
     void fitDialogOpensTheBoxItFound();
     void strengthPanelNamesMissingFiguresThenJudges();
     void palletViewLaysOutAndExports();
+    void anotherProgramsBoxesReachTheFitSearch_data();
     void anotherProgramsBoxesReachTheFitSearch();
     void refreshWaitsForTheWindowsOwnImport();
     void damagedFactorsFileIsSetAside();
@@ -194,10 +195,17 @@ void TestLoadWindow::palletViewLaysOutAndExports() {
     QVERIFY(!view->findChild<QWidget*>(QStringLiteral("FPalletSide"))->grab().isNull());
 
     // Export the layer; an independent reader takes each file.
-    QString target;
-    Dialogs::hooks().saveFileName = [&](const QString&, const QString&) { return target; };
+    QString target, suggested;
+    Dialogs::hooks().saveFileName = [&](const QString&, const QString& name) {
+        suggested = name;
+        return target;
+    };
     target = f.folder.file(QStringLiteral("layer.svg"));
     QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("BPalletSvg")), Qt::LeftButton);
+    // Named after the box and the pallet; the next export is offered where this one went.
+    QVERIFY2(QFileInfo(suggested).fileName().startsWith(QStringLiteral("ГОСТ ")) &&
+                 suggested.endsWith(QStringLiteral(" — паллета 1200 × 1000.svg")),
+             qPrintable(suggested));
     int code = 0;
     const QString png = f.folder.file(QStringLiteral("layer.png"));
     const QString svgOut =
@@ -207,6 +215,8 @@ void TestLoadWindow::palletViewLaysOutAndExports() {
     QVERIFY(readAll(target).contains("Раскладка слоя на паллете"));
     target = f.folder.file(QStringLiteral("layer.pdf"));
     QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("BPalletPdf")), Qt::LeftButton);
+    QCOMPARE(QFileInfo(suggested).absolutePath(),
+             QFileInfo(f.folder.file("layer.svg")).absolutePath());
     const QString info = runTool(QStringLiteral("pdfinfo"), {target}, &code);
     QVERIFY2(code == 0, qPrintable(info));
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
@@ -237,10 +247,18 @@ void TestLoadWindow::palletViewLaysOutAndExports() {
 }
 
 // A second program on the same SQLite file (another window, a command-line import) commits boxes:
-// the fit search and the JSON API look through them within seconds, without a restart.
+// the fit search and the JSON API look through them within seconds, without a restart. A file
+// another tool switched to WAL mode commits into the log beside it, not into the file's header.
+void TestLoadWindow::anotherProgramsBoxesReachTheFitSearch_data() {
+    QTest::addColumn<bool>("wal");
+    QTest::newRow("rollback journal") << false;
+    QTest::newRow("write-ahead log") << true;
+}
+
 void TestLoadWindow::anotherProgramsBoxesReachTheFitSearch() {
     if (testBackend() != DbBackend::Sqlite)
         QSKIP("PostgreSQL announces another desktop's import by NOTIFY (tst_postgres)");
+    QFETCH(bool, wal);
     BrowserFixture f;
     const auto fitFinds = [&](const QString& number) {
         const auto boxes = f.form->FLoadSnapshot.get().boxes;
@@ -250,6 +268,12 @@ void TestLoadWindow::anotherProgramsBoxesReachTheFitSearch() {
     QVERIFY(!fitFinds(QStringLiteral("77")));
     DbConnection other;
     openCatalog(other);
+    if (wal) {
+        QCOMPARE(other.execSqlScalar(QStringLiteral("PRAGMA journal_mode=WAL")).toString(),
+                 QStringLiteral("wal"));
+        // The switch itself is a change the window may notice; the commit below must be one too.
+        QTest::qWait(2500);
+    }
     other.execSql(
         QStringLiteral("INSERT INTO Boxes(StandardId,BoxNumber,LengthMm,WidthMm,HeightMm) "
                        "SELECT Id,'77',300,200,100 FROM Standards WHERE Code=?"),

@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <tuple>
 
@@ -134,6 +135,14 @@ void TestPalletPattern::boxLargerThanPalletGivesNothing() {
     QCOMPARE(areaBound(1200, 800, 1300, 900), 0);
     // One side fits only across: a 900 × 700 box lies once.
     QCOMPARE(int(bestLayerPattern(1200, 800, 900, 700).boxes.size()), 1);
+    // Sides too small for the search's raster of tenths of a millimetre: nothing, no division by
+    // a side of no units.
+    for (const auto& [pl, pw, bl, bw] :
+         {std::array{1.0, 1.0, 99990.0, 1e-9}, std::array{1e-8, 1e-8, 1e-9, 1e-9}}) {
+        QVERIFY(bestLayerPattern(pl, pw, bl, bw).boxes.empty());
+        QVERIFY(blockPattern(pl, pw, bl, bw).boxes.empty());
+        QCOMPARE(rasterAreaBound(pl, pw, bl, bw), 0);
+    }
 }
 
 // Tiny boxes give thousands of raster points: the search falls back to blocks at once instead of
@@ -222,6 +231,8 @@ void TestPalletPattern::requestErrorsNameTheFigure_data() {
     QTest::addColumn<PalletFigure>("figure");
     QTest::newRow("pallet") << "palletLength" << 0.0 << "размеры паллеты"
                             << PalletFigure::PalletSize;
+    QTest::newRow("pallet under a millimetre")
+        << "palletLength" << 0.5 << "от 1 до 100 000 мм" << PalletFigure::PalletSize;
     QTest::newRow("box") << "boxHeight" << -1.0 << "размеры ящика" << PalletFigure::BoxSize;
     QTest::newRow("box beyond any pallet")
         << "boxLength" << 1e300 << "размеры ящика" << PalletFigure::BoxSize;
@@ -234,6 +245,8 @@ void TestPalletPattern::requestErrorsNameTheFigure_data() {
     QTest::newRow("overhang") << "overhangMm" << -5.0 << "свес" << PalletFigure::Overhang;
     QTest::newRow("mass") << "boxMassKg" << -2.0 << "масса ящика" << PalletFigure::BoxMass;
     QTest::newRow("load mass") << "maxLoadKg" << 0.0 << "масса груза" << PalletFigure::MaxLoad;
+    QTest::newRow("mass beyond any box")
+        << "boxMassKg" << 1e308 << "не больше 100 000 кг" << PalletFigure::BoxMass;
     // Sizes that fit the limits one by one but no pallet load: the search would need gigabytes.
     QTest::newRow("boxes per layer")
         << "palletSides" << 100000.0 << "в слой" << PalletFigure::PalletSize;

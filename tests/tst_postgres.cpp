@@ -26,7 +26,13 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTcpServer>
+#include <QtEndian>
 #include <algorithm>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 // A hang guard, far above the login timeout of 2 s the tests set; not a speed target.
@@ -64,6 +70,7 @@ private slots:
     void textWithACharacterZeroIsRefusedNotCut();
     void serverThatNeverAnswersIsGivenUpAfterTheLoginTimeout();
     void databaseOfAnotherEncodingIsRefused();
+    void missingPasswordSaysWhereItGoes();
     void startDuringAnotherDesktopsImport();
     void membersOfTheOwnerRoleShareTheCatalogue();
 };
@@ -198,6 +205,8 @@ void TestPostgres::serverGoneThenBack() {
     const QString server =
         QStringLiteral("/tmp/veltara-pg-gone-%1").arg(QCoreApplication::applicationPid());
     serverScript("start", server);
+    // A failed check returns early: the server is stopped and its folder removed all the same.
+    const auto stopServer = qScopeGuard([&] { serverScript("stop", server); });
     {
         BrowserFixture b;
         b.folder.write("settings.ini", settingsFor(server, 5432, "postgres"));
@@ -245,7 +254,6 @@ void TestPostgres::serverGoneThenBack() {
         b.form->LoadBoxes();
         QCOMPARE(b.gridColumn("Номер").size(), 5);
     }
-    serverScript("stop", server);
 }
 
 // The server ends the window's session (a restart, a cut in the network): with no action of the
@@ -287,11 +295,14 @@ void TestPostgres::hungServerHoldsTheWindowNoLongerThanTheLoginTimeout() {
                             .toString();
     QVERIFY(!pid.isEmpty());
     QCOMPARE(QProcess::execute("kill", {"-STOP", pid}), 0);
+    // Let go on whatever happens below, or stopping the test server would wait for it in vain.
+    auto resume = qScopeGuard([&] { QProcess::execute("kill", {"-CONT", pid}); });
     b.messages.clear();
     QElapsedTimer timer;
     timer.start();
     BrowserFixture::type(b.form->FSearch, "я");
     const qint64 held = timer.elapsed();
+    resume.dismiss();
     QCOMPARE(QProcess::execute("kill", {"-CONT", pid}), 0);
     QVERIFY2(held < 6000, qPrintable(QString::number(held)));
     QCOMPARE(b.messages.size(), 1);
@@ -546,6 +557,72 @@ void TestPostgres::databaseOfAnotherEncodingIsRefused() {
         QVERIFY2(e.message().contains("кодировке SQL_ASCII"), qPrintable(e.message()));
     }
     onTestServer(QStringLiteral("DROP DATABASE %1").arg(name));
+}
+
+// The server asks for a password and the desktop has none (no ~/.pgpass, no PGPASSWORD): the
+// message says where it goes rather than that there is no connection. A stand-in server of a few
+// lines asks, as one with password authentication in pg_hba.conf does.
+void TestPostgres::missingPasswordSaysWhereItGoes() {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(listener >= 0);
+    const auto closeListener = qScopeGuard([&] { ::close(listener); });
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    QCOMPARE(::listen(listener, 4), 0);
+    QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::thread server([listener] {
+        const int c = ::accept(listener, nullptr, nullptr);
+        if (c < 0)
+            return;
+        // Requests for SSL or GSS encryption are declined; the startup message is answered with
+        // AuthenticationCleartextPassword.
+        for (;;) {
+            uchar head[8];
+            if (::recv(c, head, sizeof head, MSG_WAITALL) != sizeof head)
+                break;
+            const quint32 size = qFromBigEndian<quint32>(head);
+            const quint32 code = qFromBigEndian<quint32>(head + 4);
+            if (code == 80877103 || code == 80877104) {
+                ::send(c, "N", 1, MSG_NOSIGNAL);
+                continue;
+            }
+            std::vector<char> rest(size > 8 ? size - 8 : 0);
+            if (!rest.empty())
+                ::recv(c, rest.data(), rest.size(), MSG_WAITALL);
+            const char ask[] = {'R', 0, 0, 0, 8, 0, 0, 0, 3};
+            ::send(c, ask, sizeof ask, MSG_NOSIGNAL);
+            char sink[256];
+            while (::recv(c, sink, sizeof sink, 0) > 0) {
+            }
+            break;
+        }
+        ::close(c);
+    });
+    const auto joinServer = qScopeGuard([&] {
+        ::shutdown(listener, SHUT_RDWR); // wakes an accept() that no connection reached
+        server.join();
+    });
+    const QByteArray password = qgetenv("PGPASSWORD");
+    qunsetenv("PGPASSWORD");
+    const auto restore = qScopeGuard([&] {
+        if (!password.isNull())
+            qputenv("PGPASSWORD", password);
+    });
+    TempProgramFolder folder;
+    folder.write("settings.ini", settingsFor("127.0.0.1", ntohs(address.sin_port), "veltara"));
+    DbConnection db;
+    try {
+        openCatalog(db);
+        QFAIL("a connection without the password the server asked for");
+    } catch (const DatabaseError& e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("Сервер PostgreSQL «127.0.0.1:")) &&
+                     e.message().contains(QStringLiteral("требует пароль")) &&
+                     e.message().contains(QStringLiteral("~/.pgpass")),
+                 qPrintable(e.message()));
+    }
 }
 
 // A desktop starts while another one's import is open: its schema script does not wait for that

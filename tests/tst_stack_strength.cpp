@@ -145,6 +145,11 @@ void TestStackStrength::missingFiguresAreNamed() {
     in.grade.clear();
     QCOMPARE(checkStackStrength(in, userFactors()).missing[0].text,
              QStringLiteral("марка картона ящика"));
+    // A grade the table has no row for (written in Latin letters) says where to add it.
+    in.grade = QStringLiteral("T23");
+    in.gradeListed = false;
+    QCOMPARE(checkStackStrength(in, userFactors()).missing[0].text,
+             QStringLiteral("строка марки T23 в таблице «Марки картона»"));
     // No thickness (no board profile chosen) is named too.
     in = workedExample();
     in.thicknessMm.reset();
@@ -179,6 +184,11 @@ void TestStackStrength::inputErrors_data() {
                                                 << "высота штабеля";
     QTest::newRow("box count beyond an int") << "outerHeightMm=1e-6"
                                              << "больше 1 000 000 ящиков";
+    // Sizes and masses no stack holds: their figures would overflow to infinity.
+    QTest::newRow("box beyond any stack") << "outerLengthMm=1e308"
+                                          << "больше 100 000 мм";
+    QTest::newRow("mass beyond any box") << "massKg=2e304"
+                                         << "не больше 100 000 кг";
     QTest::newRow("humidity") << "humidityPercent"
                               << "влажность";
     QTest::newRow("days") << "storageDays"
@@ -194,8 +204,12 @@ void TestStackStrength::inputErrors() {
         in.outerHeightMm = 0;
     else if (field == "outerHeightMm=1e-6")
         in.outerHeightMm = 1e-6;
+    else if (field == "outerLengthMm=1e308")
+        in.outerLengthMm = 1e308;
     else if (field == "massKg")
         in.massKg = -1;
+    else if (field == "massKg=2e304")
+        in.massKg = 2e304;
     else if (field == "stackHeightMm")
         in.stackHeightMm = std::nan("");
     else if (field == "stackHeightMm=1e12")

@@ -82,6 +82,12 @@ bool SmallTmpfs::makeReadOnly() {
                               MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
+bool SmallTmpfs::bindFile(const QString& name, const QString& source) {
+    return m_mounted &&
+           mount(QFile::encodeName(source).constData(), QFile::encodeName(file(name)).constData(),
+                 nullptr, MS_BIND, nullptr) == 0;
+}
+
 FileSizeLimit::FileSizeLimit(long bytes) {
     std::signal(SIGXFSZ, SIG_IGN);
     getrlimit(RLIMIT_FSIZE, &m_before);

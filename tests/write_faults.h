@@ -25,6 +25,9 @@ public:
     void unfill();
     // Mounts it again read-only: every write fails with EROFS, for root too.
     bool makeReadOnly();
+    // Mounts the file `source` (elsewhere, writable) onto the file `name` of this one: a file
+    // that can be written in a folder that takes no new file.
+    bool bindFile(const QString& name, const QString& source);
 
 private:
     QString m_path;

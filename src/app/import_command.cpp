@@ -35,9 +35,9 @@ int dimensionalStandardId(DbConnection& connection, const SqlDialect& dialect,
                                      {trimControl(wanted.mid(prefix.size()))});
     }
     if (rows.rows == 0)
-        throw Exception(QStringLiteral("ГОСТ «%1» не найден в справочнике").arg(code));
+        throw Exception(QStringLiteral("Стандарт «%1» не найден в справочнике").arg(code));
     if (rows.value(0, 1).toInt() == 0)
-        throw Exception(QStringLiteral("ГОСТ «%1» — не размерный стандарт: размеры ящиков "
+        throw Exception(QStringLiteral("Стандарт «%1» — не размерный: размеры ящиков "
                                        "импортируются только в размерный ГОСТ")
                             .arg(code));
     return rows.value(0, 0).toInt();

@@ -110,6 +110,20 @@ bool isRegularFile(int handle) {
 #endif
 }
 
+// Whether this user may write the file at `path` but not make a new file in its folder.
+bool writableButNotReplaceable(const QString& path) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return false;
+#else
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    struct stat target {};
+    return ::stat(file.constData(), &target) == 0 && S_ISREG(target.st_mode) &&
+           ::access(file.constData(), W_OK) == 0 && ::access(folder.constData(), W_OK) != 0;
+#endif
+}
+
 bool syncToDisk(int handle) {
 #ifdef Q_OS_WIN
     return _commit(handle) == 0;
@@ -238,10 +252,40 @@ void AtomicFile::open() {
     }
     const QString reason = m_temp.errorString();
     m_temp.setFileName(QString());
+    // A full disk is no reason to write over the earlier file: only a folder closed to new files.
+    if (writableButNotReplaceable(m_final)) {
+        m_inPlace = true;
+        return;
+    }
     fail(reason);
 }
 
+void AtomicFile::overwriteInPlace(const QByteArray& bytes) {
+    m_temp.setFileName(m_final);
+    m_direct = true;
+    // WriteOnly truncates; ExistingOnly keeps a file removed meanwhile from being made anew in a
+    // folder that was not to take one.
+    if (!m_temp.open(QIODevice::WriteOnly | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+        fail(m_temp.errorString());
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = m_temp.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            fail(m_temp.errorString());
+        done += n;
+    }
+    if (!m_temp.flush() || !syncToDisk(m_temp.handle()))
+        fail(m_temp.errorString());
+    m_temp.close();
+    if (m_temp.error() != QFileDevice::NoError)
+        fail(m_temp.errorString());
+    m_committed = true;
+}
+
 void AtomicFile::write(const QByteArray& bytes) {
+    if (m_inPlace) {
+        m_pending += bytes;
+        return;
+    }
     // A reader that went away is a failed write to report, not a signal that ends the program.
     const PipeSignalHeld held(m_direct);
     // A write that stops short (the disk filled up on its way) says why only when the rest is
@@ -255,6 +299,10 @@ void AtomicFile::write(const QByteArray& bytes) {
 }
 
 void AtomicFile::commit() {
+    if (m_inPlace) {
+        overwriteInPlace(m_pending);
+        return;
+    }
     if (!m_temp.flush())
         fail(m_temp.errorString());
     if (m_direct) {
@@ -281,6 +329,22 @@ void AtomicFile::commit() {
     std::error_code ec;
     // Replaces the earlier file in one step (rename(2); MoveFileEx with REPLACE_EXISTING).
     std::filesystem::rename(nativePath(m_temp.fileName()), nativePath(m_final), ec);
+    if (ec && (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
+               ec == std::errc::device_or_resource_busy)) {
+        // Another user's file in a sticky folder such as /tmp, or a file mounted over: the
+        // folder took the temporary file, but only the file itself can take the bytes.
+        QFile written(m_temp.fileName());
+        if (written.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = written.readAll();
+            written.close();
+            if (written.error() == QFileDevice::NoError && QFileInfo(m_final).isWritable()) {
+                written.remove();
+                m_temp.setFileName(QString());
+                overwriteInPlace(bytes);
+                return;
+            }
+        }
+    }
     if (ec)
         fail(QString::fromLocal8Bit(ec.message()));
     m_committed = true;

@@ -18,6 +18,10 @@
 // descriptor named as /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N (written through a
 // copy of it, so a `>>` keeps what the file held). A pipe that no program reads is refused at
 // once, and a reader that goes away fails the write; neither stops the program.
+//
+// A file this user may write but not replace (its folder takes no new file, or the folder's
+// sticky bit keeps another user's file from being renamed over) is truncated and written in
+// place, as a plain write would: the caller that made it ready expects it to be written.
 class AtomicFile {
 public:
     // `path` relative to the current folder, or absolute; a symbolic link is followed, so the
@@ -37,6 +41,7 @@ private:
     [[noreturn]] void fail(const QString& reason);
     void abandon();
     void openDirectly();
+    void overwriteInPlace(const QByteArray& bytes);
 
     QString m_final;
     QFile m_temp;
@@ -44,6 +49,8 @@ private:
     bool m_direct = false;     // m_temp is the final file itself
     int m_descriptor = -1;     // the caller's descriptor the path names
     qint64 m_directStart = -1; // a regular file written in place at its end: its length before
+    bool m_inPlace = false;    // no temporary file could be made: the bytes wait in m_pending
+    QByteArray m_pending;
 };
 
 // Creates the folder that is to hold the file at `path` (and its parents); throws FileError

@@ -115,14 +115,8 @@ QStringList splitWindowsCommandLine(const QString& text) {
     const qsizetype n = text.size();
     qsizetype i = 0;
     for (;;) {
-        for (;;) {
-            while (i < n && isBlank(text[i]))
-                ++i;
-            if (i + 1 < n && text[i] == u'"' && text[i + 1] == u'"')
-                i += 2;
-            else
-                break;
-        }
+        while (i < n && isBlank(text[i]))
+            ++i;
         if (i >= n)
             break;
         QString arg;

@@ -41,6 +41,7 @@ ImportCommandLine parseImportCommandLine(const QStringList& arguments,
 // Splits a command-line text into arguments by the Windows rules: blanks separate arguments,
 // double quotes group (and are dropped), backslashes are literal except before a double quote
 // (2n backslashes + quote: n backslashes and a grouping quote; 2n+1: n backslashes and a literal
-// quote), two quotes inside a quoted run give one literal quote, and an empty quoted pair at the
-// start of an argument is skipped.
+// quote), two quotes inside a quoted run give one literal quote, and a quoted pair with nothing
+// inside ("{number}" of a box without a number) is an empty argument of its own, so the tool's
+// later arguments keep their places.
 QStringList splitWindowsCommandLine(const QString& text);

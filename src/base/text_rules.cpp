@@ -15,6 +15,17 @@ QString trimControl(const QString& text) {
     return b == 0 && e == text.size() ? text : text.mid(b, e - b);
 }
 
+QString safeFileName(const QString& name) {
+    QString safe = name;
+    for (QChar& c : safe) {
+        if (c.unicode() < 0x20)
+            c = u' ';
+        else if (QStringLiteral("<>:\"/\\|?*").contains(c))
+            c = u'_';
+    }
+    return safe;
+}
+
 QStringList splitLines(const QString& text) {
     QStringList lines;
     qsizetype start = 0;

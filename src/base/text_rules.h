@@ -9,6 +9,10 @@
 // values, header and cell texts of workbooks.
 QString trimControl(const QString& text);
 
+// A name every file system takes as one file name: the characters Windows refuses in a name
+// (and the path separators) become "_", control characters blanks.
+QString safeFileName(const QString& name);
+
 // Lines split at CR LF, LF or CR; a line break at the very end makes no empty last line.
 QStringList splitLines(const QString& text);
 

@@ -100,11 +100,21 @@ BlankGeometry computeBlankGeometry(const BoxSizeMm& inner, const BoardProfile& p
 
     // The minor flaps (on the width panels) close across the length panels from both sides: two
     // of them longer than a length panel would overlap. That is the case of a box wider than long.
+    // A box no wider than long fails only through its profile: a flap allowance above half the
+    // length panels' allowance, which the message names instead of the box.
     const double shorterLengthPanel = std::min(g.panelsMm[0], g.panelsMm[2]);
-    if (2 * g.flapMm > shorterLengthPanel + kEpsilon)
-        throw Exception(QStringLiteral("Клапаны (%1 мм) длиннее половины панели длины (%2 мм): "
-                                       "ширина ящика не должна превышать его длину")
-                            .arg(number(g.flapMm), number(shorterLengthPanel / 2)));
+    if (2 * g.flapMm > shorterLengthPanel + kEpsilon) {
+        const double lengthAllowance =
+            std::min(profile.panelAllowanceMm[0], profile.panelAllowanceMm[2]);
+        const QString why =
+            inner.width > inner.length
+                ? QStringLiteral("ширина ящика не должна превышать его длину")
+                : QStringLiteral("прибавка к клапану профиля %1 (%2 мм) больше половины прибавки "
+                                 "к панели длины (%3 мм)")
+                      .arg(profile.flute, number(profile.flapAllowanceMm), number(lengthAllowance));
+        throw Exception(QStringLiteral("Клапаны (%1 мм) длиннее половины панели длины (%2 мм): %3")
+                            .arg(number(g.flapMm), number(shorterLengthPanel / 2), why));
+    }
     for (int i = 0; i < 4; ++i)
         if (g.slotMm >= g.panelsMm[i] - kEpsilon)
             throw Exception(QStringLiteral("Паз (%1 мм) не меньше панели %2 (%3 мм)")

@@ -3,6 +3,8 @@
 #include "db/db_connection.h"
 #include "db/sql_dialect.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QtEndian>
 
 namespace {
@@ -15,7 +17,7 @@ constexpr int kSqlitePollMs = 1000;
 CatalogueWatcher::CatalogueWatcher(DbConnection* connection, QObject* parent)
     : QObject(parent), m_connection(connection) {
     if (m_connection->backend() == DbBackend::Sqlite) {
-        m_changeCounter = sqliteChangeCounter();
+        m_changeCounter = sqliteVersion();
         connect(&m_timer, &QTimer::timeout, this, &CatalogueWatcher::pollSqlite);
         m_timer.start(kSqlitePollMs);
         return;
@@ -48,10 +50,12 @@ void CatalogueWatcher::poll() {
     }
 }
 
-std::optional<qint64> CatalogueWatcher::sqliteChangeCounter() {
+std::optional<CatalogueWatcher::SqliteVersion> CatalogueWatcher::sqliteVersion() {
     // The file change counter of the SQLite header (4 bytes, big-endian, at offset 24), which
     // every commit in the catalogue's rollback-journal mode raises. Read from the file itself it
     // never waits for a lock, so another program's long import cannot hold up the window.
+    // A file another tool switched to WAL mode commits into the log beside it instead; the log is
+    // only looked at (stat), never opened, for the reason given at m_sqliteFile.
     if (!m_sqliteFile.isOpen()) {
         m_sqliteFile.setFileName(m_connection->sqliteFile());
         if (!m_sqliteFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -62,17 +66,24 @@ std::optional<qint64> CatalogueWatcher::sqliteChangeCounter() {
     const QByteArray bytes = m_sqliteFile.read(4);
     if (bytes.size() != 4)
         return std::nullopt;
-    return qFromBigEndian<quint32>(bytes.constData());
+    SqliteVersion version;
+    version.counter = qFromBigEndian<quint32>(bytes.constData());
+    const QFileInfo wal(m_sqliteFile.fileName() + QStringLiteral("-wal"));
+    if (wal.exists()) {
+        version.walSize = wal.size();
+        version.walModifiedMs = wal.lastModified().toMSecsSinceEpoch();
+    }
+    return version;
 }
 
 void CatalogueWatcher::takeSqliteChangesAsSeen() {
     if (m_connection->backend() == DbBackend::Sqlite)
-        if (const std::optional<qint64> now = sqliteChangeCounter())
+        if (const std::optional<SqliteVersion> now = sqliteVersion())
             m_changeCounter = now;
 }
 
 void CatalogueWatcher::pollSqlite() {
-    const std::optional<qint64> version = sqliteChangeCounter();
+    const std::optional<SqliteVersion> version = sqliteVersion();
     if (!version || version == m_changeCounter)
         return;
     const bool first = !m_changeCounter;

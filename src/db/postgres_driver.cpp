@@ -337,7 +337,17 @@ private:
         PGconn* conn = PQconnectdbParams(settings.keys.data(), settings.values.data(), 0);
         if (PQstatus(conn) != CONNECTION_OK) {
             const QString message = libpqText(conn);
+            // The server answered and asked for a password no file of ours holds: say where
+            // libpq looks for it, not that there is no connection.
+            const bool needsPassword = PQconnectionNeedsPassword(conn) == 1;
             PQfinish(conn);
+            if (needsPassword)
+                throw DatabaseError(
+                    QStringLiteral("Сервер PostgreSQL «%1» требует пароль, а он не найден: "
+                                   "запишите его в ~/.pgpass или в переменную окружения "
+                                   "PGPASSWORD: ")
+                        .arg(serverText()) +
+                    message);
             throw DatabaseError(
                 QStringLiteral("Нет связи с сервером PostgreSQL «%1»: ").arg(serverText()) +
                 message);

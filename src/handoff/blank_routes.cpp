@@ -114,9 +114,5 @@ QString dielineTitle(const SelectedBox& box, const QString& flute) {
 }
 
 QString dielineFileBaseName(const SelectedBox& box, const QString& flute) {
-    QString safe = dielineTitle(box, flute);
-    for (QChar& c : safe)
-        if (QStringLiteral("<>:\"/\\|?*").contains(c))
-            c = u'_';
-    return safe;
+    return safeFileName(dielineTitle(box, flute));
 }

@@ -17,6 +17,9 @@
 
 #include <algorithm>
 #include <array>
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -521,11 +524,23 @@ struct Listener {
     Timer retry;
 };
 
+// Asio opens and accepts sockets without close-on-exec: a tool or a PDF viewer the window starts
+// would inherit them, keep the port taken after the program ends and hold clients' connections
+// open. Set at once, so a program started from another thread can catch at most one socket.
+void keepFromChildren([[maybe_unused]] int handle) {
+#ifndef _WIN32
+    if (const int flags = ::fcntl(handle, F_GETFD); flags >= 0)
+        ::fcntl(handle, F_SETFD, flags | FD_CLOEXEC);
+#endif
+}
+
 std::unique_ptr<Listener> listenOn(net::io_context& context, const tcp::endpoint& endpoint,
                                    beast::error_code& ec) {
     auto listener = std::make_unique<Listener>(context);
     auto& acceptor = listener->acceptor;
     acceptor.open(endpoint.protocol(), ec);
+    if (!ec)
+        keepFromChildren(acceptor.native_handle());
 #ifndef _WIN32
     // Lets a restarted program take its port back while old connections linger in TIME_WAIT;
     // on Linux it does not allow two listeners on one port.
@@ -588,6 +603,7 @@ struct JsonApiServer::Impl {
                 if (ec == net::error::operation_aborted)
                     return;
                 if (!ec) {
+                    keepFromChildren(socket.native_handle());
                     try {
                         auto connection = std::make_shared<Connection>(std::move(socket), shared);
                         connection->start();

@@ -313,8 +313,13 @@ ApiReply palletRoute(const ApiQuery& q, const LoadSnapshot& s) {
             in.massKg = *r.boxMassKg;
             in.boxesAbove = plan.layers - 1;
             QJsonObject strength;
-            addStrength(strength,
-                        checkStackStrength(in, s.factors ? *s.factors : defaultStrengthFactors()));
+            // Figures the strength check refuses (a grade's ECT stored negative by hand) give
+            // its reason rather than a verdict.
+            if (const QString invalid = strengthInputError(in); !invalid.isEmpty())
+                strength[QStringLiteral("error")] = invalid;
+            else
+                addStrength(strength, checkStackStrength(in, s.factors ? *s.factors
+                                                                       : defaultStrengthFactors()));
             o[QStringLiteral("bottomBoxStrength")] = strength;
         }
         return jsonReply(o);

@@ -130,7 +130,8 @@ bool parseSizeText(const QString& text, double& value) {
     return true;
 }
 
-double cellSize(const CellValue& cell, int row, int column) {
+// `name`: which size the column holds ("Длина"), for the message.
+double cellSize(const CellValue& cell, int row, int column, const char16_t* name) {
     switch (cell.kind) {
     case CellValue::Kind::Number:
         return cell.number;
@@ -148,8 +149,10 @@ double cellSize(const CellValue& cell, int row, int column) {
         return 0;
     double value = 0;
     if (!parseSizeText(cell.text, value) || !std::isfinite(value))
-        throw ConversionError(QStringLiteral("Значение «%1» в строке %2 не является числом")
-                                  .arg(cell.text, QString::number(row)));
+        throw ConversionError(
+            QStringLiteral("Значение «%1» в строке %2 не является числом\n%3, ячейка %4")
+                .arg(cell.text, QString::number(row), QString::fromUtf16(name),
+                     cellName(row, column)));
     return value;
 }
 
@@ -231,9 +234,12 @@ ImportResult importBoxes(DbConnection& connection, const SqlDialect& dialect, in
             const QString number = trimControl(cellText(numberCell));
             if (number.isEmpty())
                 continue;
-            const double length = cellSize(sheet.cell(row, columns.length), row, columns.length);
-            const double width = cellSize(sheet.cell(row, columns.width), row, columns.width);
-            const double height = cellSize(sheet.cell(row, columns.height), row, columns.height);
+            const double length =
+                cellSize(sheet.cell(row, columns.length), row, columns.length, u"Длина");
+            const double width =
+                cellSize(sheet.cell(row, columns.width), row, columns.width, u"Ширина");
+            const double height =
+                cellSize(sheet.cell(row, columns.height), row, columns.height, u"Высота");
             // NaN compares false with everything: test for "not above 0" so it fails too. The
             // row's message says which size is wrong, on a line after the row.
             const struct {

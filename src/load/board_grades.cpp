@@ -84,7 +84,9 @@ void saveBoardGrades(DbConnection& c, const std::vector<BoardGrade>& grades,
         const QString folded = name.toCaseFolded();
         const auto other = seen.constFind(folded);
         if (other != seen.cend() && (!loadedNames.contains(name) || !loadedNames.contains(*other)))
-            throw Exception(QStringLiteral("Марка картона %1 указана дважды").arg(name));
+            throw Exception(
+                QStringLiteral("Марка картона «%1» отличается от марки «%2» только регистром букв")
+                    .arg(name, *other));
         seen.insert(folded, name);
         // Corrugated board of any wall count stays far below these; the bound keeps typing errors
         // (and "inf") out of the catalogue.

@@ -18,7 +18,9 @@ StrengthInput strengthInputFor(const CatalogBox& box, const BoardProfile& profil
                                const std::vector<BoardGrade>& grades) {
     StrengthInput in;
     in.grade = box.boardGrade;
-    if (const auto grade = findBoardGrade(grades, box.boardGrade))
+    const auto grade = findBoardGrade(grades, box.boardGrade);
+    in.gradeListed = grade.has_value();
+    if (grade)
         in.ectKnPerM = grade->ectKnPerM;
     if (profile.thicknessMm > 0)
         in.thicknessMm = profile.thicknessMm;

@@ -347,7 +347,9 @@ std::optional<RasterSizes> rasterSizes(double palletLength, double palletWidth, 
         return std::nullopt;
     const RasterSizes r{floorUnits(palletLength), floorUnits(palletWidth), ceilUnits(boxLength),
                         ceilUnits(boxWidth)};
-    if (std::min(r.a, r.b) > std::max(r.w, r.h))
+    // A side that rounds to no raster unit (a pallet under a tenth of a millimetre, a box side
+    // of a hundred-millionth) would be divided by.
+    if (std::min({r.w, r.h, r.a, r.b}) <= 0 || std::min(r.a, r.b) > std::max(r.w, r.h))
         return std::nullopt;
     return r;
 }

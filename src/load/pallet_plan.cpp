@@ -14,8 +14,8 @@ std::optional<PalletRequestFault> palletRequestFault(const PalletRequest& r) {
     const auto fault = [](PalletFigure figure, const QString& message) {
         return std::optional<PalletRequestFault>{{figure, message}};
     };
-    if (!positive(r.palletLength) || !positive(r.palletWidth) ||
-        r.palletLength > kMaxPalletSideMm || r.palletWidth > kMaxPalletSideMm)
+    if (!positive(r.palletLength) || !positive(r.palletWidth) || r.palletLength < 1 ||
+        r.palletWidth < 1 || r.palletLength > kMaxPalletSideMm || r.palletWidth > kMaxPalletSideMm)
         return fault(PalletFigure::PalletSize,
                      QStringLiteral("размеры паллеты должны быть от 1 до 100 000 мм"));
     if (!positive(r.boxLength) || !positive(r.boxWidth) || !positive(r.boxHeight))
@@ -51,9 +51,14 @@ std::optional<PalletRequestFault> palletRequestFault(const PalletRequest& r) {
     if (r.boxMassKg && !(std::isfinite(*r.boxMassKg) && *r.boxMassKg >= 0))
         return fault(PalletFigure::BoxMass,
                      QStringLiteral("масса ящика не может быть отрицательной"));
+    if (r.boxMassKg && *r.boxMassKg > kMaxPalletMassKg)
+        return fault(PalletFigure::BoxMass, QStringLiteral("масса ящика — не больше 100 000 кг"));
     if (r.maxLoadKg && !positive(*r.maxLoadKg))
         return fault(PalletFigure::MaxLoad,
                      QStringLiteral("наибольшая масса груза должна быть больше нуля"));
+    if (r.maxLoadKg && *r.maxLoadKg > kMaxPalletMassKg)
+        return fault(PalletFigure::MaxLoad,
+                     QStringLiteral("наибольшая масса груза — не больше 100 000 кг"));
     return std::nullopt;
 }
 

@@ -45,6 +45,7 @@ constexpr double kMaxPalletSideMm = 100000;
 constexpr double kMaxLoadHeightMm = 100000;
 constexpr int kMaxBoxesPerLayer = 10000;
 constexpr int kMaxLayers = 100000;
+constexpr double kMaxPalletMassKg = 100000; // of a box and of the whole load, as the view takes
 
 // The figure of a request that is wrong, so that a caller can point at its own field for it.
 enum class PalletFigure {

@@ -2,8 +2,10 @@
 
 #include "base/number_format.h"
 #include "base/text_rules.h"
+#include "box/blank_geometry.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -21,8 +23,12 @@ QString strengthInputError(const StrengthInput& in) {
     if (!finitePositive(in.outerLengthMm) || !finitePositive(in.outerWidthMm) ||
         !finitePositive(in.outerHeightMm))
         return QStringLiteral("размеры ящика должны быть больше нуля");
+    if (std::max({in.outerLengthMm, in.outerWidthMm, in.outerHeightMm}) > kMaxBoxSideMm)
+        return QStringLiteral("размеры ящика больше 100 000 мм: такой ящик не ставят в штабель");
     if (!std::isfinite(in.massKg) || in.massKg < 0)
         return QStringLiteral("масса ящика не может быть отрицательной");
+    if (in.massKg > kMaxBoxMassKg)
+        return QStringLiteral("масса ящика — не больше 100 000 кг");
     if (!in.boxesAbove && !finitePositive(in.stackHeightMm))
         return QStringLiteral("высота штабеля должна быть больше нуля");
     // A stack taller than this is no warehouse's, and its box count would not fit an int.
@@ -56,10 +62,15 @@ StrengthResult checkStackStrength(const StrengthInput& in, const StrengthFactors
     r.loadN = in.massKg * kStandardGravity * r.boxesAbove;
 
     const QString grade = trimControl(in.grade);
+    // A grade the table lacks (written otherwise, "T23" in Latin letters) needs a row there,
+    // not a figure in a row the user would look for in vain.
     if (!in.ectKnPerM)
         r.missing.push_back(
-            {QStringLiteral("ect"), grade.isEmpty() ? QStringLiteral("марка картона ящика")
-                                                    : QStringLiteral("ECT марки %1").arg(grade)});
+            {QStringLiteral("ect"),
+             grade.isEmpty() ? QStringLiteral("марка картона ящика")
+             : !in.gradeListed
+                 ? QStringLiteral("строка марки %1 в таблице «Марки картона»").arg(grade)
+                 : QStringLiteral("ECT марки %1").arg(grade)});
     if (!in.thicknessMm)
         r.missing.push_back({QStringLiteral("thickness"), QStringLiteral("толщина картона")});
     if (in.ectKnPerM && in.thicknessMm)

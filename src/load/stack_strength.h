@@ -10,6 +10,9 @@
 constexpr double kStandardGravity = 9.80665;
 constexpr double kMaxStackHeightMm = 100000;
 constexpr double kMaxStackBoxes = 1000000;
+// Beyond this (and kMaxBoxSideMm) no box is stacked; the bounds keep the figures (and the JSON
+// API's numbers) finite.
+constexpr double kMaxBoxMassKg = 100000;
 
 // Box compression strength by the simplified McKee formula, N: k × ECT × √(t × Z) with ECT in
 // kN/m (= N/mm), the board thickness t and the perimeter Z = 2 × (L + B) of the outer sizes in mm.
@@ -20,6 +23,7 @@ double mckeeBctN(double ectKnPerM, double thicknessMm, double outerLengthMm, dou
 struct StrengthInput {
     QString grade;                   // for the texts
     std::optional<double> ectKnPerM; // of the grade; empty when the catalogue lacks it
+    bool gradeListed = true;         // whether the grades table has a row for the grade at all
     std::optional<double> thicknessMm;
     double outerLengthMm = 0;
     double outerWidthMm = 0;

@@ -1,6 +1,7 @@
 // The "Развёртка" view: the current box's dieline, the board profiles and the dieline's exports.
 #include "base/atomic_file.h"
 #include "base/errors.h"
+#include "base/number_format.h"
 #include "box/dieline.h"
 #include "box/dieline_cf2.h"
 #include "box/dieline_dxf.h"
@@ -137,7 +138,12 @@ void TStandardsMainForm::ExportDieline(const QString& format) {
     if (extension == QLatin1String("pdf")) {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        writeDielinePdf(dieline, title, &buffer);
+        try {
+            writeDielinePdf(dieline, title, &buffer);
+        } catch (const Exception& e) {
+            // Its sizes as the figures under the drawing show them.
+            throw Exception(withLocaleDecimals(e.message()));
+        }
     } else if (extension == QLatin1String("svg")) {
         bytes = dielineSvg(dieline, title);
     } else if (extension == QLatin1String("dxf")) {

@@ -134,7 +134,7 @@ void TStandardsMainForm::ShowStrengthPanel() {
 
 void TStandardsMainForm::ShowPalletView() {
     if (!FPalletView)
-        FPalletView = new PalletView(this);
+        FPalletView = new PalletView(&FLastExportFolder, this);
     FPalletView->show();
     FPalletView->setSnapshot(FLoadSnapshot.get());
     FPalletView->raise();

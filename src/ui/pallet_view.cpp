@@ -2,17 +2,21 @@
 
 #include "base/errors.h"
 #include "base/number_format.h"
+#include "base/text_rules.h"
 #include "ui/decimal_spin_box.h"
 #include "ui/dialogs.h"
 #include "ui/strength_panel.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace {
@@ -53,7 +57,8 @@ void PalletPicture::paintEvent(QPaintEvent*) {
     m_painter(painter, QRectF(rect()).adjusted(8, 8, -8, -8));
 }
 
-PalletView::PalletView(QWidget* parent) : QWidget(parent, Qt::Window) {
+PalletView::PalletView(QString* exportFolder, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_exportFolder(exportFolder) {
     closeWithKeys(this);
     setObjectName(QStringLiteral("FPalletView"));
     setWindowTitle(QStringLiteral("Паллета"));
@@ -220,9 +225,16 @@ void PalletView::recalculate() {
                     strengthInputFor(box, *profile, m_snapshot.grades ? *m_snapshot.grades : none);
                 in.massKg = *r.boxMassKg;
                 in.boxesAbove = plan.layers - 1;
-                const StrengthResult s = checkStackStrength(
-                    in, m_snapshot.factors ? *m_snapshot.factors : defaultStrengthFactors());
-                if (s.pass)
+                const QString invalid = strengthInputError(in);
+                const StrengthResult s =
+                    invalid.isEmpty()
+                        ? checkStackStrength(in, m_snapshot.factors ? *m_snapshot.factors
+                                                                    : defaultStrengthFactors())
+                        : StrengthResult{};
+                if (!invalid.isEmpty())
+                    lines << QStringLiteral("Прочность нижнего ящика: проверка невозможна: ") +
+                                 withLocaleDecimals(invalid);
+                else if (s.pass)
                     lines << QStringLiteral("Нижний ящик: %1 (запас %2 %)")
                                  .arg(*s.pass ? QStringLiteral("выдерживает")
                                               : QStringLiteral("не выдерживает"),
@@ -242,10 +254,22 @@ void PalletView::recalculate() {
 }
 
 void PalletView::exportLayer(bool pdf) {
-    if (!m_valid)
+    if (!m_valid || !m_snapshot.selected)
         return;
-    const QString suggested =
-        pdf ? QStringLiteral("pallet-layer.pdf") : QStringLiteral("pallet-layer.svg");
+    // Named after the box and the pallet, in the folder of the last export, as the dieline is.
+    const CatalogBox& box = *m_snapshot.selected;
+    QString name = box.gost;
+    if (!box.number.trimmed().isEmpty())
+        name += QStringLiteral(" №") + box.number.trimmed();
+    name +=
+        QStringLiteral(" — паллета %1 × %2")
+            .arg(QString::number(FPalletLength->value()), QString::number(FPalletWidth->value()));
+    const QString folder =
+        m_exportFolder && !m_exportFolder->isEmpty()
+            ? *m_exportFolder
+            : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString suggested = QDir(folder).filePath(
+        safeFileName(name) + (pdf ? QStringLiteral(".pdf") : QStringLiteral(".svg")));
     const QString file = Dialogs::getSaveFileName(
         this, pdf ? QStringLiteral("PDF (*.pdf)") : QStringLiteral("SVG (*.svg)"), suggested);
     if (file.isEmpty())
@@ -255,6 +279,8 @@ void PalletView::exportLayer(bool pdf) {
             exportLayerPdf(file, m_drawing);
         else
             exportLayerSvg(file, m_drawing);
+        if (m_exportFolder)
+            *m_exportFolder = QFileInfo(file).absolutePath();
     } catch (const std::exception& e) {
         Dialogs::showError(this, describeFailure(e).message);
     }

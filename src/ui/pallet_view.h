@@ -30,7 +30,8 @@ private:
 class PalletView : public QWidget {
     Q_OBJECT
 public:
-    explicit PalletView(QWidget* parent = nullptr);
+    // `exportFolder`: where the last export went, shared with the window's other exports.
+    explicit PalletView(QString* exportFolder, QWidget* parent = nullptr);
 
     void setSnapshot(const LoadSnapshot& snapshot);
     void recalculate();
@@ -53,6 +54,7 @@ public:
     QPushButton* BPalletPdf;
 
 private:
+    QString* m_exportFolder;
     LoadSnapshot m_snapshot;
     PalletDrawing m_drawing;
     bool m_valid = false;

@@ -17,6 +17,10 @@ int main(int argc, char** argv) {
                 files << dir.filePath(name);
         } else if (QFileInfo::exists(arg)) {
             files << arg;
+        } else {
+            // A seed renamed or moved would otherwise leave the target quietly untested.
+            std::fprintf(stderr, "no such input %s\n", qPrintable(arg));
+            return 1;
         }
         for (const QString& path : files) {
             QFile file(path);
@@ -33,5 +37,5 @@ int main(int argc, char** argv) {
         }
     }
     std::fprintf(stderr, "%d inputs passed\n", inputs);
-    return 0;
+    return inputs > 0 ? 0 : 1;
 }
