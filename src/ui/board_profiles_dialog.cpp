@@ -33,14 +33,14 @@ enum Column {
     ColumnCount
 };
 const char16_t* const kTitles[ColumnCount] = {u"Профиль",
-                                              u"Толщина t, мм",
-                                              u"Прибавка к панели 1 (L), мм",
-                                              u"Прибавка к панели 2 (B), мм",
-                                              u"Прибавка к панели 3 (L), мм",
-                                              u"Прибавка к панели 4 (B), мм",
-                                              u"Дно/крышка (×2), мм",
-                                              u"Клапан (B/2 +), мм",
-                                              u"Клеевой клапан, мм",
+                                              u"Толщина\nt, мм",
+                                              u"Прибавка к\nпанели 1 (L), мм",
+                                              u"Прибавка к\nпанели 2 (B), мм",
+                                              u"Прибавка к\nпанели 3 (L), мм",
+                                              u"Прибавка к\nпанели 4 (B), мм",
+                                              u"Дно/крышка\n(×2), мм",
+                                              u"Клапан\n(B/2 +), мм",
+                                              u"Клеевой\nклапан, мм",
                                               u"Паз, мм",
                                               u"Источник"};
 
@@ -131,8 +131,9 @@ std::vector<BoardProfile> BoardProfilesDialog::editedProfiles() const {
             const QString text = trimControl(FProfilesTable->item(r, c)->text());
             double v = std::numeric_limits<double>::quiet_NaN();
             if (!text.isEmpty() && !parseTypedNumber(text, v))
-                throw Exception(QStringLiteral("Профиль %1, «%2»: «%3» — не число")
-                                    .arg(p.flute, QString::fromUtf16(kTitles[c]), text));
+                throw Exception(
+                    QStringLiteral("Профиль %1, «%2»: «%3» — не число")
+                        .arg(p.flute, QString::fromUtf16(kTitles[c]).replace(u'\n', u' '), text));
             *figureOf(p, c) = v;
         }
         p.source = trimControl(FProfilesTable->item(r, Source)->text());
