@@ -38,6 +38,7 @@ private slots:
     void gradesDialogKeepsNoHalfFilledRow();
     void numberBoxesTakeCommaAndPoint_data();
     void numberBoxesTakeCommaAndPoint();
+    void wholeNumberBoxesTakeNoSeparator();
 
 private:
     static QString runTool(const QString& program, const QStringList& args, int* exitCode);
@@ -394,6 +395,25 @@ void TestLoadWindow::numberBoxesTakeCommaAndPoint() {
     QTest::keyClicks(box, typed);
     QTest::keyClick(box, Qt::Key_Tab);
     QCOMPARE(box->value(), value);
+}
+
+// Days and counts are whole: "1,5" typed into the storage time is not read as 15 days (the C
+// locale's thousands separator), whatever the language; the whole number before it stays.
+void TestLoadWindow::wholeNumberBoxesTakeNoSeparator() {
+    BrowserFixture f;
+    f.form->ShowStrengthPanel();
+    auto* days = f.form->findChild<QSpinBox*>(QStringLiteral("FStrengthDays"));
+    QVERIFY(days);
+    for (const char* locale : {"C", "ru_RU"}) {
+        days->setLocale(QLocale(QString::fromLatin1(locale)));
+        for (const QString& typed : {QStringLiteral("1,5"), QStringLiteral("1.5")}) {
+            days->setFocus();
+            days->selectAll();
+            QTest::keyClicks(days, typed);
+            QTest::keyClick(days, Qt::Key_Tab);
+            QCOMPARE(days->value(), 1);
+        }
+    }
 }
 
 #include "tst_load_window.moc"

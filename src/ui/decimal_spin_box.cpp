@@ -13,3 +13,11 @@ QValidator::State DecimalSpinBox::validate(QString& text, int& position) const {
 double DecimalSpinBox::valueFromText(const QString& text) const {
     return QDoubleSpinBox::valueFromText(withLocalePoint(text));
 }
+
+QValidator::State WholeSpinBox::validate(QString& text, int& position) const {
+    const QString group = locale().groupSeparator();
+    if (text.contains(u',') || text.contains(u'.') ||
+        (!group.isEmpty() && !group.at(0).isSpace() && text.contains(group)))
+        return QValidator::Intermediate;
+    return QSpinBox::validate(text, position);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDoubleSpinBox>
+#include <QSpinBox>
 
 // A number box that takes the decimal comma as well as the point, whatever the system's
 // language: a Russian user types "2,5", and the C locale would otherwise read the comma as a
@@ -14,4 +15,14 @@ public:
 
 private:
     QString withLocalePoint(QString text) const;
+};
+
+// A box of whole numbers (days, counts) that takes no separator: the C locale would read "1,5" as
+// 15. A typed comma or point leaves the text unfinished, so leaving the box keeps the whole
+// number typed before it.
+class WholeSpinBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+    QValidator::State validate(QString& text, int& position) const override;
 };

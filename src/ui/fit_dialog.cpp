@@ -32,7 +32,7 @@ QDoubleSpinBox* sizeBox(QWidget* parent, const char* name, double value) {
 }
 
 QSpinBox* countBox(QWidget* parent, const char* name) {
-    auto* box = new QSpinBox(parent);
+    auto* box = new WholeSpinBox(parent);
     box->setObjectName(QLatin1String(name));
     box->setRange(1, kMaxProductsPerSide);
     box->setKeyboardTracking(true);

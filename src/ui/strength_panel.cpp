@@ -69,7 +69,7 @@ StrengthPanel::StrengthPanel(QWidget* parent) : QWidget(parent, Qt::Window) {
     FStrengthStackHeight->setSuffix(QStringLiteral(" мм"));
     FStrengthStackHeight->setValue(2500);
     form->addRow(QStringLiteral("Высота штабеля с паллетой"), FStrengthStackHeight);
-    FStrengthDays = new QSpinBox(this);
+    FStrengthDays = new WholeSpinBox(this);
     FStrengthDays->setObjectName(QStringLiteral("FStrengthDays"));
     FStrengthDays->setRange(-1, 100000);
     FStrengthDays->setSpecialValueText(QStringLiteral("не указан"));
