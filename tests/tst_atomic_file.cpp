@@ -33,7 +33,8 @@ private slots:
     void failureLeavesTheEarlierFile_data();
     void failureLeavesTheEarlierFile();
     void pipesAndOpenFilesOfTheCaller();
-    void writableFileInAClosedFolderIsWrittenInPlace();
+    void writableFileThatCannotBeReplacedIsWrittenInPlace_data();
+    void writableFileThatCannotBeReplacedIsWrittenInPlace();
 };
 
 void TestAtomicFile::replacesTheFileAndKeepsItsPermissions() {
@@ -215,22 +216,42 @@ void TestAtomicFile::pipesAndOpenFilesOfTheCaller() {
     ::close(ends[1]);
 }
 
-// A caller made its output file ready in a folder this user may not write (here a read-only
-// mount, with a writable file mounted onto the name): the file is written in place, as a plain
-// write would, instead of the replacement failing. A new file there is still refused.
-void TestAtomicFile::writableFileInAClosedFolderIsWrittenInPlace() {
-    QTemporaryDir dir;
-    const QString ready = dir.filePath("ready.json");
-    writePlain(ready, "an earlier document, longer than the new one");
+// A caller made its output file ready where it can be written but not replaced: in a folder this
+// user may not write (here a read-only mount, with a writable file mounted onto the name), or as
+// a file that cannot be renamed over (a mount point, like another user's file in a sticky
+// folder): the file is written in place, as a plain write would. Its room is reserved first, so
+// a full disk leaves the earlier document whole; a new file in a closed folder is still refused.
+void TestAtomicFile::writableFileThatCannotBeReplacedIsWrittenInPlace_data() {
+    QTest::addColumn<bool>("closedFolder");
+    QTest::newRow("folder that takes no new file") << true;
+    QTest::newRow("file mounted over") << false;
+}
+
+void TestAtomicFile::writableFileThatCannotBeReplacedIsWrittenInPlace() {
+    QFETCH(bool, closedFolder);
+    SmallTmpfs elsewhere(QString(), 64);
     SmallTmpfs disk;
-    if (!disk.isMounted())
+    if (!disk.isMounted() || !elsewhere.isMounted())
         QSKIP(qPrintable(disk.reason()));
+    const QString ready = elsewhere.file("ready.json");
+    const QByteArray earlier = "an earlier document, longer than the new one";
+    writePlain(ready, earlier);
     writePlain(disk.file("out.json"), "");
-    QVERIFY(disk.makeReadOnly());
+    if (closedFolder)
+        QVERIFY(disk.makeReadOnly());
     QVERIFY(disk.bindFile("out.json", ready));
-    writeFileAtomically(disk.file("out.json"), "{\"box\":2}");
+    const QString out = disk.file("out.json");
+
+    QVERIFY(elsewhere.fill());
+    QVERIFY_THROWS_EXCEPTION(FileError, writeFileAtomically(out, QByteArray(64 * 1024, 'd')));
+    QCOMPARE(readAll(ready), earlier);
+    elsewhere.unfill();
+
+    writeFileAtomically(out, "{\"box\":2}");
     QCOMPARE(readAll(ready), QByteArray("{\"box\":2}"));
-    QVERIFY_THROWS_EXCEPTION(FileError, writeFileAtomically(disk.file("new.json"), "{}"));
+    QCOMPARE(filesIn(disk.path()), QStringList{"out.json"});
+    if (closedFolder)
+        QVERIFY_THROWS_EXCEPTION(FileError, writeFileAtomically(disk.file("new.json"), "{}"));
 }
 
 QTEST_GUILESS_MAIN(TestAtomicFile)

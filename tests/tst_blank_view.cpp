@@ -123,6 +123,16 @@ void TestBlankView::followsTheCurrentBoxAndProfile() {
     QVERIFY(s.box && s.box->length == 300 && s.box->number == QStringLiteral("5"));
     QCOMPARE(s.profiles.size(), size_t(5));
 
+    // A standards search without a match closes the grid: nothing is drawn or exported beside
+    // it, as nothing can be picked or handed to a tool.
+    BrowserFixture::type(f.form->FSearch, QStringLiteral("нет такого"));
+    QCOMPARE(f.form->FList->count(), 0);
+    QVERIFY(!view->blankGeometry().has_value());
+    QVERIFY(!view->BExportDxf->isEnabled());
+    f.form->FSearch->clear();
+    openStandard(f, QStringLiteral("1111-2000"));
+    QTRY_VERIFY(view->blankGeometry().has_value());
+
     // A search without a match: no box, no drawing, a clear word instead.
     BrowserFixture::type(f.form->FBoxSearch, QStringLiteral("нет такого"));
     QTRY_VERIFY(!view->blankGeometry().has_value());

@@ -41,6 +41,8 @@ lengths = {}
 for e in entities:
     if e.dxftype() == "LINE":
         lengths[e.dxf.layer] = lengths.get(e.dxf.layer, 0.0) + (e.dxf.end - e.dxf.start).magnitude
+keys = [(e.dxf.layer,) + tuple(sorted([tuple(e.dxf.start), tuple(e.dxf.end)]))
+        for e in entities if e.dxftype() == "LINE"]
 drawing = [e for e in entities if e.dxf.layer in ("CUT", "CREASE")]
 box = bbox.extents(drawing)
 every = bbox.extents([e for e in entities if e.dxftype() == "LINE"])
@@ -54,6 +56,7 @@ print(json.dumps({
     "entityLayers": sorted({e.dxf.layer for e in entities}),
     "types": sorted({e.dxftype() for e in entities}),
     "lengths": lengths,
+    "repeatedLines": len(keys) - len(set(keys)),
     "min": [box.extmin.x, box.extmin.y],
     "max": [box.extmax.x, box.extmax.y],
 }))
@@ -134,6 +137,7 @@ void TestDielineExport::dxfReadByEzdxf() {
     QCOMPARE(r["version"].toString(), QStringLiteral("AC1009")); // R12
     QCOMPARE(r["units"].toInt(), 4);                             // millimetres
     QCOMPARE(r["errors"].toInt(), 0);
+    QCOMPARE(r["repeatedLines"].toInt(), 0); // a cutting table or plotter would draw one twice
     const QJsonObject layers = r["layers"].toObject();
     QCOMPARE(layers["CUT"].toArray(), (QJsonArray{1, "CONTINUOUS"}));
     QCOMPARE(layers["CREASE"].toArray(), (QJsonArray{5, "CONTINUOUS"}));

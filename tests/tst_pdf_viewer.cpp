@@ -117,6 +117,8 @@ void TestPdfViewer::zoomSteps() {
     QCOMPARE(steppedZoom(1.0, 2), 1.5625);
     QCOMPARE(steppedZoom(7.0, 1), 8.0);
     QCOMPARE(steppedZoom(0.11, -1), 0.1);
+    // Below the floor (a page fitted into a small room), "−" never enlarges the page.
+    QVERIFY(steppedZoom(0.06, -1) <= 0.06);
     // The view draws a page as one image at the zoom: an A4 page may go to 800 % at 96 dpi
     // (57 megapixels), an A0 drawing only to about 210 %, and no page below 10 %.
     const double ppp = 96.0 / 72;

@@ -64,6 +64,7 @@ private slots:
     void serverGoneThenBack();
     void lostSessionComesBackByItself();
     void hungServerHoldsTheWindowNoLongerThanTheLoginTimeout();
+    void failedReadsLeaveTheWindowNamingWhatItShows_data();
     void failedReadsLeaveTheWindowNamingWhatItShows();
     void largeAnswerOverASlowLinkArrives();
     void dumpRestoresIntoAFreshDatabase();
@@ -362,7 +363,14 @@ void TestPostgres::hungServerHoldsTheWindowNoLongerThanTheLoginTimeout() {
 // Reads that fail while the server hangs leave the window consistent: a grid that could not be
 // read hands on no box, and a standard that could not be read does not become the current one
 // under the title of another, so nothing (an import, a PDF, a tool) lands on a standard not shown.
+void TestPostgres::failedReadsLeaveTheWindowNamingWhatItShows_data() {
+    QTest::addColumn<bool>("searchFirst");
+    QTest::newRow("box search, then another standard") << true;
+    QTest::newRow("another standard only") << false;
+}
+
 void TestPostgres::failedReadsLeaveTheWindowNamingWhatItShows() {
+    QFETCH(bool, searchFirst);
     const QStringList picker{QStringLiteral("--select-box-json=picked.json")};
     BrowserFixture b(picker);
     b.folder.write("settings.ini", b.folder.databaseSettings() + "LoginTimeout=2\n");
@@ -379,22 +387,23 @@ void TestPostgres::failedReadsLeaveTheWindowNamingWhatItShows() {
         DbTransaction hold(other);
         other.execSql("LOCK TABLE standards, boxes IN ACCESS EXCLUSIVE MODE");
         b.messages.clear();
-        BrowserFixture::type(b.form->FBoxSearch, "1");
-        QCOMPARE(b.messages.size(), 1);
-        QCOMPARE(b.form->SelectedJson(), kEmptySelectedJson);
-        QVERIFY(!b.form->BSelectBox->isEnabled());
-        QCOMPARE(b.form->FBlank->text(), QStringLiteral("Выберите ящик"));
+        if (searchFirst) {
+            BrowserFixture::type(b.form->FBoxSearch, "1");
+            QCOMPARE(b.messages.size(), 1);
+            QCOMPARE(b.form->SelectedJson(), kEmptySelectedJson);
+            QVERIFY(!b.form->BSelectBox->isEnabled());
+            QCOMPARE(b.form->FBlank->text(), QStringLiteral("Выберите ящик"));
+        }
         b.clickRow(b.rowOf("▦ ГОСТ 2222-2001"));
-        QCOMPARE(b.messages.size(), 2);
+        QCOMPARE(b.messages.size(), searchFirst ? 2 : 1);
+        QVERIFY(!b.form->BSelectBox->isEnabled());
     }
     QCOMPARE(b.form->FCurrentStandardId, shown);
     QCOMPARE(b.form->FList->currentRow(), b.rowOf("▦ ГОСТ 1111-2000"));
     QCOMPARE(b.form->FTitle->text(), QStringLiteral("ГОСТ 1111-2000"));
-    // Once the server answers, the grid is read again (at once when the session was renewed,
-    // else at the user's next action) and hands on the box it shows.
-    if (b.gridColumn("Номер").isEmpty())
-        QTest::mouseClick(b.form->BViewSizes, Qt::LeftButton);
-    QVERIFY(b.gridColumn("Номер").contains(QStringLiteral("1")));
+    // Once the server answers, the grid is read again by itself (the session that gave up was
+    // dropped, and the new one reads what the window shows) and hands on the box it shows.
+    QTRY_VERIFY_WITH_TIMEOUT(b.gridColumn("Номер").contains(QStringLiteral("1")), kNoHangMs);
     QVERIFY(b.form->SelectedJson().contains(
         QByteArrayLiteral(R"("gost":"\u0413\u041E\u0421\u0422 1111-2000")")));
     QVERIFY(b.form->BSelectBox->isEnabled());
@@ -605,13 +614,19 @@ void TestPostgres::missingPasswordSaysWhereItGoes() {
         ::shutdown(listener, SHUT_RDWR); // wakes an accept() that no connection reached
         server.join();
     });
-    const QByteArray password = qgetenv("PGPASSWORD");
+    // No password anywhere libpq looks: none in the environment, a password file that is not.
+    const QByteArray password = qgetenv("PGPASSWORD"), passwordFile = qgetenv("PGPASSFILE");
     qunsetenv("PGPASSWORD");
+    TempProgramFolder folder;
+    qputenv("PGPASSFILE", QFile::encodeName(folder.file("no-such-pgpass")));
     const auto restore = qScopeGuard([&] {
         if (!password.isNull())
             qputenv("PGPASSWORD", password);
+        if (passwordFile.isNull())
+            qunsetenv("PGPASSFILE");
+        else
+            qputenv("PGPASSFILE", passwordFile);
     });
-    TempProgramFolder folder;
     folder.write("settings.ini", settingsFor("127.0.0.1", ntohs(address.sin_port), "veltara"));
     DbConnection db;
     try {
@@ -620,7 +635,7 @@ void TestPostgres::missingPasswordSaysWhereItGoes() {
     } catch (const DatabaseError& e) {
         QVERIFY2(e.message().startsWith(QStringLiteral("Сервер PostgreSQL «127.0.0.1:")) &&
                      e.message().contains(QStringLiteral("требует пароль")) &&
-                     e.message().contains(QStringLiteral("~/.pgpass")),
+                     e.message().contains(folder.file("no-such-pgpass")),
                  qPrintable(e.message()));
     }
 }

@@ -131,6 +131,36 @@ bool syncToDisk(int handle) {
     return ::fsync(handle) == 0;
 #endif
 }
+
+#ifndef Q_OS_WIN
+// Writes `bytes` over the regular file at `path`, in place. The room is reserved before anything
+// is written, so a full disk, a quota or the file-size limit refuses while the earlier file is
+// still whole; only an I/O error on the way could leave it mixed. Empty on success, else the
+// system's reason.
+QString overwriteInPlace(const QString& path, const QByteArray& bytes) {
+    const int handle = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (handle < 0)
+        return qt_error_string(errno);
+    int error = 0;
+    if (!bytes.isEmpty())
+        error = ::posix_fallocate(handle, 0, off_t(bytes.size()));
+    for (qint64 done = 0; error == 0 && done < bytes.size();) {
+        const ssize_t n =
+            ::pwrite(handle, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+        if (n < 0 && errno != EINTR)
+            error = errno;
+        else if (n > 0)
+            done += n;
+    }
+    if (error == 0 && ::ftruncate(handle, off_t(bytes.size())) != 0)
+        error = errno;
+    if (error == 0 && !syncToDisk(handle))
+        error = errno;
+    if (::close(handle) != 0 && error == 0)
+        error = errno;
+    return error ? qt_error_string(error) : QString();
+}
+#endif
 } // namespace
 
 AtomicFile::AtomicFile(const QString& path) {
@@ -260,27 +290,6 @@ void AtomicFile::open() {
     fail(reason);
 }
 
-void AtomicFile::overwriteInPlace(const QByteArray& bytes) {
-    m_temp.setFileName(m_final);
-    m_direct = true;
-    // WriteOnly truncates; ExistingOnly keeps a file removed meanwhile from being made anew in a
-    // folder that was not to take one.
-    if (!m_temp.open(QIODevice::WriteOnly | QIODevice::ExistingOnly | QIODevice::Unbuffered))
-        fail(m_temp.errorString());
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 n = m_temp.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0)
-            fail(m_temp.errorString());
-        done += n;
-    }
-    if (!m_temp.flush() || !syncToDisk(m_temp.handle()))
-        fail(m_temp.errorString());
-    m_temp.close();
-    if (m_temp.error() != QFileDevice::NoError)
-        fail(m_temp.errorString());
-    m_committed = true;
-}
-
 void AtomicFile::write(const QByteArray& bytes) {
     if (m_inPlace) {
         m_pending += bytes;
@@ -299,10 +308,14 @@ void AtomicFile::write(const QByteArray& bytes) {
 }
 
 void AtomicFile::commit() {
+#ifndef Q_OS_WIN
     if (m_inPlace) {
-        overwriteInPlace(m_pending);
+        if (const QString reason = overwriteInPlace(m_final, m_pending); !reason.isEmpty())
+            fail(reason);
+        m_committed = true;
         return;
     }
+#endif
     if (!m_temp.flush())
         fail(m_temp.errorString());
     if (m_direct) {
@@ -329,22 +342,29 @@ void AtomicFile::commit() {
     std::error_code ec;
     // Replaces the earlier file in one step (rename(2); MoveFileEx with REPLACE_EXISTING).
     std::filesystem::rename(nativePath(m_temp.fileName()), nativePath(m_final), ec);
-    if (ec && (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
-               ec == std::errc::device_or_resource_busy)) {
+#ifndef Q_OS_WIN
+    if (ec &&
+        (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
+         ec == std::errc::device_or_resource_busy) &&
+        QFileInfo(m_final).isFile() && QFileInfo(m_final).isWritable()) {
         // Another user's file in a sticky folder such as /tmp, or a file mounted over: the
-        // folder took the temporary file, but only the file itself can take the bytes.
+        // folder took the temporary file, but only the file itself can take the bytes. The
+        // temporary file goes once they are in, or with a failure.
         QFile written(m_temp.fileName());
-        if (written.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = written.readAll();
-            written.close();
-            if (written.error() == QFileDevice::NoError && QFileInfo(m_final).isWritable()) {
-                written.remove();
-                m_temp.setFileName(QString());
-                overwriteInPlace(bytes);
-                return;
-            }
-        }
+        if (!written.open(QIODevice::ReadOnly))
+            fail(written.errorString());
+        const QByteArray bytes = written.readAll();
+        written.close();
+        if (written.error() != QFileDevice::NoError)
+            fail(written.errorString());
+        if (const QString reason = overwriteInPlace(m_final, bytes); !reason.isEmpty())
+            fail(reason);
+        m_temp.remove();
+        m_temp.setFileName(QString());
+        m_committed = true;
+        return;
     }
+#endif
     if (ec)
         fail(QString::fromLocal8Bit(ec.message()));
     m_committed = true;

@@ -20,8 +20,9 @@
 // once, and a reader that goes away fails the write; neither stops the program.
 //
 // A file this user may write but not replace (its folder takes no new file, or the folder's
-// sticky bit keeps another user's file from being renamed over) is truncated and written in
-// place, as a plain write would: the caller that made it ready expects it to be written.
+// sticky bit keeps another user's file from being renamed over) is written in place, as a plain
+// write would: the caller that made it ready expects it to be written. Its room is reserved
+// first, so a full disk refuses before the earlier bytes change.
 class AtomicFile {
 public:
     // `path` relative to the current folder, or absolute; a symbolic link is followed, so the
@@ -41,7 +42,6 @@ private:
     [[noreturn]] void fail(const QString& reason);
     void abandon();
     void openDirectly();
-    void overwriteInPlace(const QByteArray& bytes);
 
     QString m_final;
     QFile m_temp;

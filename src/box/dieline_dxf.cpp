@@ -3,7 +3,9 @@
 #include "base/number_format.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -79,10 +81,14 @@ std::vector<DxfLine> linesOf(const Dieline& d) {
         lines.push_back({"CUT", s.x1, s.y1, s.x2, s.y2});
     for (const DielineSegment& s : d.creases)
         lines.push_back({"CREASE", s.x1, s.y1, s.x2, s.y2});
+    // Chained dimensions share their ends: one mark each, so no line is drawn twice.
+    std::set<std::tuple<double, double, bool>> marked;
     for (const DielineDimension& m : d.dimensions) {
         lines.push_back({"DIMENSIONS", m.x1, m.y1, m.x2, m.y2});
         const bool vertical = m.x1 == m.x2;
         for (const auto& [x, y] : {std::pair{m.x1, m.y1}, std::pair{m.x2, m.y2}}) {
+            if (!marked.insert({x, y, vertical}).second)
+                continue;
             if (vertical)
                 lines.push_back({"DIMENSIONS", x - kTick, y, x + kTick, y});
             else

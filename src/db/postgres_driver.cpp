@@ -288,6 +288,19 @@ private:
             .arg(host, QString::number(m_params.port), m_params.database);
     }
 
+    // Where libpq looks for a password: the file PGPASSFILE names, else its usual place (a file
+    // that others may read is skipped, hence the mode).
+    static QString passwordFileText() {
+        const QString named = qEnvironmentVariable("PGPASSFILE");
+        if (!named.isEmpty())
+            return named;
+#ifdef Q_OS_WIN
+        return QStringLiteral("%APPDATA%\\postgresql\\pgpass.conf");
+#else
+        return QStringLiteral("~/.pgpass (права 0600)");
+#endif
+    }
+
     static QString libpqText(const PGconn* conn) {
         return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
     }
@@ -298,7 +311,9 @@ private:
         std::vector<const char*> keys, values;
     };
 
-    int timeoutSeconds() const { return std::max(2, m_params.loginTimeoutSeconds); } // libpq: 2 s
+    int timeoutSeconds() const {
+        return std::max(2, m_params.loginTimeoutSeconds);
+    } // libpq: 2 s
 
     void fillSettings(ConnectionSettings& out) const {
         const auto set = [&](const char* key, const QByteArray& value) {
@@ -344,9 +359,8 @@ private:
             if (needsPassword)
                 throw DatabaseError(
                     QStringLiteral("Сервер PostgreSQL «%1» требует пароль, а он не найден: "
-                                   "запишите его в ~/.pgpass или в переменную окружения "
-                                   "PGPASSWORD: ")
-                        .arg(serverText()) +
+                                   "запишите его в %2 или в переменную окружения PGPASSWORD: ")
+                        .arg(serverText(), passwordFileText()) +
                     message);
             throw DatabaseError(
                 QStringLiteral("Нет связи с сервером PostgreSQL «%1»: ").arg(serverText()) +

@@ -29,7 +29,10 @@ double fitZoom(const QSizeF& pagePoints, const QSize& room, double pixelsPerPoin
 
 double steppedZoom(double zoom, int steps, double maxZoom) {
     const double top = std::clamp(maxZoom, kMinZoom, kMaxZoom);
-    return std::clamp(zoom * std::pow(kZoomStep, steps), kMinZoom, top);
+    // A fit mode may have gone below the steps' floor: a step out then keeps the zoom, never
+    // enlarges the page up to the floor.
+    const double bottom = std::min(kMinZoom, std::max(zoom, kMinFitZoom));
+    return std::clamp(zoom * std::pow(kZoomStep, steps), bottom, top);
 }
 
 double largestZoom(const QSizeF& pagePoints, double pixelsPerPoint) {

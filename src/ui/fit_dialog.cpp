@@ -142,6 +142,11 @@ void FitBoxDialog::search() {
         FFitStatus->setText(QStringLiteral("Введите размеры товара: ") + error);
         return;
     }
+    // A catalogue that never opened (or has not been read yet) is no catalogue without a fit.
+    if (!m_boxes) {
+        FFitStatus->setText(QStringLiteral("Справочник не открыт: ящики не прочитаны"));
+        return;
+    }
     const int shown = std::min(int(m_found.size()), kShownRows);
     FFitResults->setRowCount(shown);
     for (int row = 0; row < shown; ++row) {

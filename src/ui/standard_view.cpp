@@ -22,6 +22,7 @@ QColor statusColour(const QString& status) {
 } // namespace
 
 void TStandardsMainForm::LoadStandard(int id) {
+    const bool gridWasOpen = FBoxesQuery && FBoxesQuery->active();
     if (FBoxesQuery)
         FBoxesQuery->close(); // empties the grid; the selected-box document stays
     {
@@ -37,6 +38,9 @@ void TStandardsMainForm::LoadStandard(int id) {
             if (const qsizetype row = FStandardIds.indexOf(FCurrentStandardId);
                 FCurrentStandardId > 0 && row >= 0)
                 FList->setCurrentRow(int(row));
+            // The shown standard's grid, closed above, is read again once a new session starts.
+            if (gridWasOpen)
+                FGridReadFailed = true;
             UpdateSelectedBox();
             throw;
         }

@@ -2,6 +2,7 @@
 #include "db/db_query.h"
 #include "db/sql_dialect.h"
 #include "db/standards_search.h"
+#include "ui/dieline_view.h"
 #include "ui/main_form.h"
 #include "ui/standards_list_box.h"
 
@@ -27,10 +28,13 @@ void TStandardsMainForm::LoadStandards() {
     BDocuments->setChecked(FFilter == QLatin1String("2"));
     if (FBoxesQuery)
         FBoxesQuery->close();
-    // The grid is closed: no box to pick, copy or hand to a tool until a standard loads its own.
+    // The grid is closed: no box to pick, copy, hand to a tool or draw beside it until a standard
+    // loads its own (the selected-box document, and the routes built on it, keep the last box).
     UpdatePickerButton();
     UpdateCopyActions();
     UpdateIntegrationButtons();
+    if (FDielinePanel)
+        FDielinePanel->setBox(std::nullopt);
     FList->setUpdatesEnabled(false);
     const auto endUpdate = qScopeGuard([this] { FList->setUpdatesEnabled(true); });
     FList->clear();

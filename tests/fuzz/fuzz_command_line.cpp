@@ -30,14 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(import.present || import.file.isEmpty());
     }
 
-    // Quoted and escaped as the launcher writes them, the arguments split back unchanged;
-    // an empty quoted pair is no argument.
-    QStringList quoted, expected;
-    for (const QString& arg : arguments) {
+    // Quoted and escaped as the launcher writes them, the arguments split back unchanged, an
+    // empty one (a box without a number) too.
+    QStringList quoted;
+    for (const QString& arg : arguments)
         quoted << QLatin1Char('"') + escapeQuotedArgument(arg) + QLatin1Char('"');
-        if (!arg.isEmpty())
-            expected << arg;
-    }
-    FUZZ_CHECK(splitWindowsCommandLine(quoted.join(QLatin1Char(' '))) == expected);
+    FUZZ_CHECK(splitWindowsCommandLine(quoted.join(QLatin1Char(' '))) == arguments);
     return 0;
 }
