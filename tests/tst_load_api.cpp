@@ -160,6 +160,12 @@ void TestLoadApi::badParametersAreNamed_data() {
                                             << "maxHeightMm";
     QTest::newRow("pallet of a field") << "/api/selected-box/pallet?pallet=100000x100000"
                                        << "pallet";
+    QTest::newRow("box beyond any scale") << "/api/selected-box/strength?massKg=2e304"
+                                          << "massKg";
+    QTest::newRow("pallet box beyond any scale") << "/api/selected-box/pallet?massKg=150000"
+                                                 << "massKg";
+    QTest::newRow("load beyond any scale") << "/api/selected-box/pallet?maxLoadKg=1e308"
+                                           << "maxLoadKg";
 }
 
 void TestLoadApi::badParametersAreNamed() {

@@ -406,12 +406,15 @@ void TestLoadWindow::wholeNumberBoxesTakeNoSeparator() {
     QVERIFY(days);
     for (const char* locale : {"C", "ru_RU"}) {
         days->setLocale(QLocale(QString::fromLatin1(locale)));
+        // Enter runs Qt's repair of an unfinished text even in a window that is not active.
         for (const QString& typed : {QStringLiteral("1,5"), QStringLiteral("1.5")}) {
-            days->setFocus();
-            days->selectAll();
-            QTest::keyClicks(days, typed);
-            QTest::keyClick(days, Qt::Key_Tab);
-            QCOMPARE(days->value(), 1);
+            for (const Qt::Key leave : {Qt::Key_Tab, Qt::Key_Return}) {
+                days->setFocus();
+                days->selectAll();
+                QTest::keyClicks(days, typed);
+                QTest::keyClick(days, leave);
+                QCOMPARE(days->value(), 1);
+            }
         }
     }
 }

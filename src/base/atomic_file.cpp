@@ -142,8 +142,13 @@ QString overwriteInPlace(const QString& path, const QByteArray& bytes) {
     if (handle < 0)
         return qt_error_string(errno);
     int error = 0;
-    if (!bytes.isEmpty())
-        error = ::posix_fallocate(handle, 0, off_t(bytes.size()));
+#ifdef __linux__
+    // Where the file system cannot reserve (NFS v3, FUSE), the bytes go without a reservation;
+    // posix_fallocate's stand-in there reads the file, which this write-only descriptor cannot.
+    if (!bytes.isEmpty() && ::fallocate(handle, 0, 0, off_t(bytes.size())) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
+        error = errno;
+#endif
     for (qint64 done = 0; error == 0 && done < bytes.size();) {
         const ssize_t n =
             ::pwrite(handle, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));

@@ -22,7 +22,8 @@
 // A file this user may write but not replace (its folder takes no new file, or the folder's
 // sticky bit keeps another user's file from being renamed over) is written in place, as a plain
 // write would: the caller that made it ready expects it to be written. Its room is reserved
-// first, so a full disk refuses before the earlier bytes change.
+// first where the file system can (not NFS v3 or FUSE, nor a copy-on-write one that needs new
+// blocks for every write), so a full disk refuses before the earlier bytes change.
 class AtomicFile {
 public:
     // `path` relative to the current folder, or absolute; a symbolic link is followed, so the

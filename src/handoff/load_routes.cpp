@@ -200,6 +200,8 @@ ApiReply strengthRoute(const ApiQuery& q, const LoadSnapshot& s) {
         const std::optional<double> mass = number(q, QStringLiteral("massKg"), true);
         if (*mass < 0)
             throw BadParameter{QStringLiteral("massKg"), QStringLiteral("must not be negative")};
+        if (*mass > kMaxBoxMassKg)
+            throw BadParameter{QStringLiteral("massKg"), QStringLiteral("at most 100000")};
         const double stack = numberOr(q, QStringLiteral("stackHeightMm"), 2500);
         if (!(stack > 0 && stack <= kMaxStackHeightMm))
             throw BadParameter{QStringLiteral("stackHeightMm"),
@@ -257,6 +259,10 @@ ApiReply palletRoute(const ApiQuery& q, const LoadSnapshot& s) {
         const double overhangMm = numberOr(q, QStringLiteral("overhangMm"), 0);
         const std::optional<double> boxMassKg = number(q, QStringLiteral("massKg"));
         const std::optional<double> maxLoadKg = number(q, QStringLiteral("maxLoadKg"));
+        for (const auto& [name, mass] : {std::pair{QStringLiteral("massKg"), boxMassKg},
+                                         std::pair{QStringLiteral("maxLoadKg"), maxLoadKg}})
+            if (mass && *mass > kMaxPalletMassKg)
+                throw BadParameter{name, QStringLiteral("at most 100000")};
         if (!s.selected)
             return ApiReply::error(404, QStringLiteral("no box selected"));
         PalletRequest r = palletRequestFor(*s.selected, profile);

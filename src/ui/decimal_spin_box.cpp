@@ -21,3 +21,7 @@ QValidator::State WholeSpinBox::validate(QString& text, int& position) const {
         return QValidator::Intermediate;
     return QSpinBox::validate(text, position);
 }
+
+void WholeSpinBox::fixup(QString& text) const {
+    Q_UNUSED(text);
+}

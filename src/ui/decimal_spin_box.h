@@ -25,4 +25,7 @@ public:
     using QSpinBox::QSpinBox;
 
     QValidator::State validate(QString& text, int& position) const override;
+    // Qt's own repair drops the locale's thousands separator ("1,5" → 15 in English): here the
+    // text stays unfinished, and leaving the box keeps the whole number before it.
+    void fixup(QString& text) const override;
 };

@@ -26,6 +26,7 @@ void TStandardsMainForm::LoadStandards() {
     BAll->setChecked(FFilter == QLatin1String("0"));
     BDimensional->setChecked(FFilter == QLatin1String("1"));
     BDocuments->setChecked(FFilter == QLatin1String("2"));
+    const bool gridWasOpen = FBoxesQuery && FBoxesQuery->active();
     if (FBoxesQuery)
         FBoxesQuery->close();
     // The grid is closed: no box to pick, copy, hand to a tool or draw beside it until a standard
@@ -81,7 +82,14 @@ void TStandardsMainForm::LoadStandards() {
             start = static_cast<int>(i);
     if (start >= 0) {
         FList->setCurrentRow(start);
-        ShowSelectedStandard();
+        try {
+            ShowSelectedStandard();
+        } catch (...) {
+            // The shown standard stays; its grid, closed above, is read again by a new session.
+            if (gridWasOpen)
+                FGridReadFailed = true;
+            throw;
+        }
     }
 }
 

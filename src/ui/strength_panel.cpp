@@ -58,7 +58,7 @@ StrengthPanel::StrengthPanel(QWidget* parent) : QWidget(parent, Qt::Window) {
     form->addRow(QStringLiteral("Профиль картона"), FStrengthProfile);
     FStrengthMass = new DecimalSpinBox(this);
     FStrengthMass->setObjectName(QStringLiteral("FStrengthMass"));
-    FStrengthMass->setRange(0, 10000);
+    FStrengthMass->setRange(0, kMaxBoxMassKg);
     FStrengthMass->setDecimals(2);
     FStrengthMass->setSuffix(QStringLiteral(" кг"));
     form->addRow(QStringLiteral("Масса ящика с товаром"), FStrengthMass);
