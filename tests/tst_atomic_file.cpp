@@ -4,11 +4,13 @@
 #include "test_support.h"
 #include "write_faults.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,6 +37,7 @@ private slots:
     void pipesAndOpenFilesOfTheCaller();
     void writableFileThatCannotBeReplacedIsWrittenInPlace_data();
     void writableFileThatCannotBeReplacedIsWrittenInPlace();
+    void staleTemporaryFilesAreRemoved();
 };
 
 void TestAtomicFile::replacesTheFileAndKeepsItsPermissions() {
@@ -252,6 +255,24 @@ void TestAtomicFile::writableFileThatCannotBeReplacedIsWrittenInPlace() {
     QCOMPARE(filesIn(disk.path()), QStringList{"out.json"});
     if (closedFolder)
         QVERIFY_THROWS_EXCEPTION(FileError, writeFileAtomically(disk.file("new.json"), "{}"));
+}
+
+// What a killed write left behind goes at the next start once it is a day old; a fresh one (of
+// another copy of the program writing now) and every other file stay.
+void TestAtomicFile::staleTemporaryFilesAreRemoved() {
+    QTemporaryDir dir;
+    const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-2);
+    for (const char* name : {".vtabcdefg1", ".vtabcdefg2", ".vtabc", "standard-1.pdf"}) {
+        writePlain(dir.filePath(QLatin1String(name)), "x");
+        if (name != std::string_view(".vtabcdefg2")) {
+            QFile f(dir.filePath(QLatin1String(name)));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+    }
+    removeStaleTemporaryFiles(dir.path());
+    QCOMPARE(filesIn(dir.path()), (QStringList{".vtabc", ".vtabcdefg2", "standard-1.pdf"}));
+    removeStaleTemporaryFiles(dir.filePath("missing")); // no folder: nothing to do
 }
 
 QTEST_GUILESS_MAIN(TestAtomicFile)

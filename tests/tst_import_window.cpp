@@ -8,6 +8,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <optional>
 
 class TestImportWindow : public QObject {
     Q_OBJECT
@@ -16,6 +17,7 @@ private slots:
     void failureChangesNothing();
     void anotherProgramOnTheFileSeesTheImportOnItsNextLoad();
     void escOnTheProgressCancelsTheWholeImport();
+    void closeDuringAnImportIsRefused();
 };
 
 void TestImportWindow::importReloadsTheGridKeepingSearchAndSort() {
@@ -82,6 +84,36 @@ void TestImportWindow::escOnTheProgressCancelsTheWholeImport() {
     QVERIFY(!f.form->FConnection->inTransaction());
     QVERIFY(!f.form->findChild<QProgressDialog*>());
     QVERIFY(f.form->isEnabled());
+}
+
+// A close that reaches the window while an import runs (a compositor's or a session manager's,
+// which the progress does not hold back as user input) is refused: the import ends and says
+// what it did, instead of the program ending with the rows in and no word.
+void TestImportWindow::closeDuringAnImportIsRefused() {
+    BrowserFixture f;
+    const QString book = f.folder.file("large.xlsx");
+    SheetRows rows{{"Номер", "Длина", "Ширина", "Высота"}};
+    for (int i = 0; i < 5000; ++i)
+        rows.push_back({QStringLiteral("к%1").arg(i), 300.0, 200.0, 150.0});
+    QVERIFY(writeXlsx(book, rows));
+    Dialogs::hooks().openFileName = [&](const QString&) { return book; };
+    f.clickRow(2);
+    std::optional<bool> closed;
+    QTimer attempt;
+    attempt.setInterval(0);
+    QObject::connect(&attempt, &QTimer::timeout, [&] {
+        if (f.form->findChild<QProgressDialog*>()) {
+            attempt.stop();
+            closed = f.form->close();
+        }
+    });
+    attempt.start();
+    QTest::mouseClick(f.form->BImport, Qt::LeftButton);
+    QCOMPARE(closed, std::optional<bool>(false));
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY2(f.messages[0].startsWith("information: Импортировано строк: 5000"),
+             qPrintable(f.messages[0]));
+    QVERIFY(f.form->close()); // once it has ended, the window closes
 }
 
 void TestImportWindow::failureChangesNothing() {

@@ -3,8 +3,10 @@
 #include "app/import_command.h"
 #include "app/splash.h"
 #include "app/translations.h"
+#include "base/atomic_file.h"
 #include "base/command_line.h"
 #include "base/errors.h"
+#include "base/program_folder.h"
 #include "base/startup_log.h"
 #include "ui/main_form.h"
 
@@ -56,6 +58,8 @@ int runVeltara(int argc, char** argv) {
     for (const int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
+    for (const char* folder : {"data", "data/pdfs"})
+        removeStaleTemporaryFiles(writablePath(QString::fromLatin1(folder)));
     std::unique_ptr<TStandardsMainForm> form;
     try {
         form = startMainWindow(QApplication::arguments().mid(1));

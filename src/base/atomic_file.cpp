@@ -2,9 +2,11 @@
 
 #include "base/errors.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <filesystem>
@@ -373,6 +375,16 @@ void AtomicFile::commit() {
     if (ec)
         fail(QString::fromLocal8Bit(ec.message()));
     m_committed = true;
+}
+
+void removeStaleTemporaryFiles(const QString& folder) {
+    static const QRegularExpression temporary(QStringLiteral("^\\.vt[a-z0-9]{8}$"));
+    const QDateTime dayAgo = QDateTime::currentDateTimeUtc().addDays(-1);
+    const QFileInfoList files =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& f : files)
+        if (temporary.match(f.fileName()).hasMatch() && f.lastModified().toUTC() < dayAgo)
+            QFile::remove(f.absoluteFilePath());
 }
 
 void makeFolderOf(const QString& path) {

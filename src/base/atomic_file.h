@@ -54,6 +54,11 @@ private:
     QByteArray m_pending;
 };
 
+// Removes from `folder` the temporary files of writes a killed program never finished (a frozen
+// PDF attach ended from the task manager). Only those a day old: another copy of the program on
+// the same folder may be writing a fresh one.
+void removeStaleTemporaryFiles(const QString& folder);
+
 // Creates the folder that is to hold the file at `path` (and its parents); throws FileError
 // naming the folder when it cannot be made.
 void makeFolderOf(const QString& path);

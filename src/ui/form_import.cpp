@@ -104,7 +104,11 @@ void TStandardsMainForm::ImportExcel() {
     ImportResult result;
     try {
         // Before any message: a box over a disabled window could not be answered.
-        const auto enable = qScopeGuard([this] { setEnabled(true); });
+        const auto enable = qScopeGuard([this] {
+            setEnabled(true);
+            FImporting = false;
+        });
+        FImporting = true;
         auto progress = importProgress(this);
         const Worksheet sheet = readWorkbook(file);
         result =

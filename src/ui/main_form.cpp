@@ -16,6 +16,7 @@
 #include "handoff/load_routes.h"
 #include "ui/dialogs.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -136,6 +137,12 @@ int TStandardsMainForm::ExitStatus() const {
 }
 
 void TStandardsMainForm::closeEvent(QCloseEvent* event) {
+    // A close the import's progress does not hold back (a compositor's, a session manager's)
+    // would end the program with the rows committed and the message never shown.
+    if (FImporting) {
+        event->ignore();
+        return;
+    }
     SaveWindowState();
     QWidget::closeEvent(event);
 }

@@ -196,6 +196,7 @@ public:
     void IntegrationClick(QObject* sender);
 
     bool FPickWritten = false; // the caller's file holds the chosen box
+    bool FImporting = false;   // "Импорт Excel" runs: the window refuses to close meanwhile
     QVector<TIntegration> FIntegrations;
     QVector<QPushButton*> FIntegrationButtons;
     QWidget* FIntegrationPanel = nullptr;
