@@ -25,6 +25,8 @@ private slots:
     void goneStandardIsIgnored();
     void pickerKeepsItsFilter();
     void unwritableStateDoesNotStopTheClose();
+    void firstPlaceFitsTheScreen_data();
+    void firstPlaceFitsTheScreen();
 };
 
 void TestWindowState::roundTrip() {
@@ -167,6 +169,24 @@ void TestWindowState::unwritableStateDoesNotStopTheClose() {
     QVERIFY(f.form->close());
     QVERIFY(!f.form->isVisible());
     QVERIFY(f.messages.isEmpty());
+}
+
+// The first start's window: 1280 × 800 centred where the screen holds it, smaller on a smaller
+// screen (a laptop's 1366 × 768 less its panel), never with an edge off the screen.
+void TestWindowState::firstPlaceFitsTheScreen_data() {
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("desktop") << QRect(0, 0, 1920, 1040) << QRect(320, 120, 1280, 800);
+    QTest::newRow("laptop with a panel") << QRect(0, 0, 1366, 728) << QRect(43, 0, 1280, 728);
+    QTest::newRow("second screen on the right")
+        << QRect(1920, 0, 1024, 600) << QRect(1920, 0, 1024, 600);
+    QTest::newRow("no screen") << QRect() << QRect(0, 0, 1280, 800);
+}
+
+void TestWindowState::firstPlaceFitsTheScreen() {
+    QFETCH(QRect, available);
+    QFETCH(QRect, expected);
+    QCOMPARE(initialWindowGeometry(QSize(1280, 800), available), expected);
 }
 
 QTEST_MAIN(TestWindowState)

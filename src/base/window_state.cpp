@@ -69,3 +69,11 @@ void writeWindowState(const QString& path, const WindowState& state) {
         throw FileError(QStringLiteral("Не удалось сохранить состояние окна в ") + e.message());
     }
 }
+
+QRect initialWindowGeometry(const QSize& wanted, const QRect& available) {
+    if (!available.isValid())
+        return QRect(QPoint(0, 0), wanted);
+    QRect r(QPoint(0, 0), wanted.boundedTo(available.size()));
+    r.moveCenter(available.center());
+    return r;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 
 // Where the user left off in the window, kept between starts in a small JSON file of its own.
@@ -25,3 +26,7 @@ WindowState readWindowState(const QString& path);
 
 // Writes the whole file at once (AtomicFile); throws FileError when it cannot.
 void writeWindowState(const QString& path, const WindowState& state);
+
+// The window's first place: `wanted` centred in the screen's available area, made smaller where
+// that area is (a laptop's 1366 × 768 cannot hold 800 pixels), so no edge starts off the screen.
+QRect initialWindowGeometry(const QSize& wanted, const QRect& available);

@@ -4,6 +4,7 @@
 #include "base/command_line.h"
 #include "base/errors.h"
 #include "base/startup_log.h"
+#include "base/window_state.h"
 #include "box/selected_box_json.h"
 #include "db/catalog_bootstrap.h"
 #include "db/catalogue_watcher.h"
@@ -33,7 +34,7 @@ TStandardsMainForm::TStandardsMainForm(QWidget* owner, std::optional<QStringList
     setWindowTitle(QStringLiteral("Veltara"));
     resize(1280, 800);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+        setGeometry(initialWindowGeometry(size(), screen->availableGeometry()));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xEF, 0xF4, 0xF6));
     setPalette(pal);
