@@ -10,6 +10,20 @@
 #include <QTimer>
 #include <optional>
 
+namespace {
+// A workbook of 5 000 new boxes, long enough to read that the window's events run meanwhile, is
+// what the file dialog gives; ГОСТ 1111-2000 is current.
+void chooseLargeWorkbook(BrowserFixture& f) {
+    const QString book = f.folder.file("large.xlsx");
+    SheetRows rows{{"Номер", "Длина", "Ширина", "Высота"}};
+    for (int i = 0; i < 5000; ++i)
+        rows.push_back({QStringLiteral("к%1").arg(i), 300.0, 200.0, 150.0});
+    QVERIFY(writeXlsx(book, rows));
+    Dialogs::hooks().openFileName = [book](const QString&) { return book; };
+    f.clickRow(2);
+}
+} // namespace
+
 class TestImportWindow : public QObject {
     Q_OBJECT
 private slots:
@@ -57,13 +71,7 @@ void TestImportWindow::importReloadsTheGridKeepingSearchAndSort() {
 // in while the window behind took input. The whole import is rolled back and said so.
 void TestImportWindow::escOnTheProgressCancelsTheWholeImport() {
     BrowserFixture f;
-    const QString book = f.folder.file("large.xlsx");
-    SheetRows rows{{"Номер", "Длина", "Ширина", "Высота"}};
-    for (int i = 0; i < 5000; ++i)
-        rows.push_back({QStringLiteral("к%1").arg(i), 300.0, 200.0, 150.0});
-    QVERIFY(writeXlsx(book, rows));
-    Dialogs::hooks().openFileName = [&](const QString&) { return book; };
-    f.clickRow(2);
+    chooseLargeWorkbook(f);
     const int before = f.form->FGrid->model()->rowCount();
     // Pressed as soon as the progress window exists (the workbook is read meanwhile).
     QTimer esc;
@@ -91,13 +99,7 @@ void TestImportWindow::escOnTheProgressCancelsTheWholeImport() {
 // what it did, instead of the program ending with the rows in and no word.
 void TestImportWindow::closeDuringAnImportIsRefused() {
     BrowserFixture f;
-    const QString book = f.folder.file("large.xlsx");
-    SheetRows rows{{"Номер", "Длина", "Ширина", "Высота"}};
-    for (int i = 0; i < 5000; ++i)
-        rows.push_back({QStringLiteral("к%1").arg(i), 300.0, 200.0, 150.0});
-    QVERIFY(writeXlsx(book, rows));
-    Dialogs::hooks().openFileName = [&](const QString&) { return book; };
-    f.clickRow(2);
+    chooseLargeWorkbook(f);
     std::optional<bool> closed;
     QTimer attempt;
     attempt.setInterval(0);
