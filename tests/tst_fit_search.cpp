@@ -39,6 +39,7 @@ class TestFitSearch : public QObject {
 private slots:
     void searches_data();
     void searches();
+    void tiesInCatalogueOrderAndEmptyRowsNever();
     void fillAndOrientationOfTheBest();
     void decimalSizesThatFillTheBoxExactly();
     void invalidRequestsNameTheFigure_data();
@@ -76,6 +77,26 @@ void TestFitSearch::searches() {
     r.allowTipping = tipping;
     r.alongLength = alongLength;
     QCOMPARE(numbers(searchFits(kBoxes, r)), found);
+}
+
+// Equal boxes come in the catalogue's order (codes and numbers compared as numbers), and a row
+// without sizes holds nothing, not even a product of a tenth of a micrometre.
+void TestFitSearch::tiesInCatalogueOrderAndEmptyRowsNever() {
+    const std::vector<CatalogBox> boxes{
+        box("ГОСТ 13511-2006", "1", 300, 200, 150), box("ГОСТ 9142-2014", "10", 300, 200, 150),
+        box("ГОСТ 9142-2014", "9", 300, 200, 150), box("ГОСТ 9142-2014", "", 0, 0, 0)};
+    FitRequest r;
+    r.length = 290;
+    r.width = 190;
+    r.height = 140;
+    r.clearance = 5;
+    QStringList order;
+    for (const FitResult& f : searchFits(boxes, r))
+        order << boxes[std::size_t(f.index)].gost + "/" + boxes[std::size_t(f.index)].number;
+    QCOMPARE(order, (QStringList{"ГОСТ 9142-2014/9", "ГОСТ 9142-2014/10", "ГОСТ 13511-2006/1"}));
+    r.length = r.width = r.height = 1e-7;
+    r.clearance = 0;
+    QCOMPARE(searchFits(boxes, r).size(), std::size_t(3));
 }
 
 // Decimal sizes summed in binary come out a hair above the box they fill exactly; it still holds

@@ -1,6 +1,7 @@
 #include "load/fit_search.h"
 
 #include "base/number_format.h"
+#include "db/sqlite_functions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +53,9 @@ std::vector<FitResult> searchFits(const std::vector<CatalogBox>& boxes, const Fi
 
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const CatalogBox& box = boxes[i];
+        // A row that leaves a size empty (read as 0) holds nothing, however small the product.
+        if (!(box.length > 0 && box.width > 0 && box.height > 0))
+            continue;
         for (int o = 0; o < orientations; ++o) {
             if (need[o][0] > box.length || need[o][1] > box.width || need[o][2] > box.height)
                 continue;
@@ -70,11 +74,12 @@ std::vector<FitResult> searchFits(const std::vector<CatalogBox>& boxes, const Fi
     std::sort(found.begin(), found.end(), [&](const FitResult& a, const FitResult& b) {
         if (a.wastedVolumeDm3 != b.wastedVolumeDm3)
             return a.wastedVolumeDm3 < b.wastedVolumeDm3;
+        // Equal boxes in the catalogue's own order: 9142 before 13511, №9 before №10.
         const CatalogBox& x = boxes[std::size_t(a.index)];
         const CatalogBox& y = boxes[std::size_t(b.index)];
         if (x.gost != y.gost)
-            return x.gost < y.gost;
-        return x.number < y.number;
+            return naturalSortKey(x.gost) < naturalSortKey(y.gost);
+        return naturalSortKey(x.number) < naturalSortKey(y.number);
     });
     return found;
 }
