@@ -259,8 +259,8 @@ void PalletView::exportLayer(bool pdf) {
     // Named after the box and the pallet, in the folder of the last export, as the dieline is.
     const CatalogBox& box = *m_snapshot.selected;
     QString name = box.gost;
-    if (!box.number.trimmed().isEmpty())
-        name += QStringLiteral(" №") + box.number.trimmed();
+    if (const QString number = trimControl(box.number); !number.isEmpty())
+        name += QStringLiteral(" №") + number;
     name +=
         QStringLiteral(" — паллета %1 × %2")
             .arg(QString::number(FPalletLength->value()), QString::number(FPalletWidth->value()));
