@@ -96,6 +96,8 @@ void TestBoardGrades::invalidEditsStoreNothing_data() {
     QTest::newRow("infinite") << 3 << "числа от 0 до 100";
     QTest::newRow("new name differing only in case") << 4 << "только регистром букв";
     QTest::newRow("source wider than every catalogue takes") << 5 << "источник длиннее 400 знаков";
+    // The notice to other desktops goes with the save: a save they never hear of is none.
+    QTest::newRow("notice to other desktops fails") << 6 << "связь прервалась";
 }
 
 void TestBoardGrades::invalidEditsStoreNothing() {
@@ -116,7 +118,10 @@ void TestBoardGrades::invalidEditsStoreNothing() {
         bad.source = QString(401, u'и');
     grades.push_back(bad);
     try {
-        saveBoardGrades(*m_db, grades, loadBoardGrades(*m_db));
+        saveBoardGrades(*m_db, grades, loadBoardGrades(*m_db), [fault] {
+            if (fault == 6)
+                throw DatabaseError(QStringLiteral("связь прервалась"));
+        });
         QFAIL("saved");
     } catch (const Exception& e) {
         QVERIFY2(e.message().contains(message), qPrintable(e.message()));

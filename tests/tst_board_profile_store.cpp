@@ -115,6 +115,10 @@ void TestBoardProfileStore::saveIsAllOrNothing() {
     QVERIFY_THROWS_EXCEPTION(DatabaseError, saveBoardProfiles(*m_db, profiles));
     QVERIFY(!m_db->inTransaction());
     m_db->execSql("ALTER TABLE BoardProfilesAway RENAME TO BoardProfiles");
+    // So does a notice to other desktops that cannot be sent: they would never read the save.
+    const auto noNotice = [] { throw DatabaseError(QStringLiteral("связь прервалась")); };
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, saveBoardProfiles(*m_db, profiles, {}, noNotice));
+    QCOMPARE(loadBoardProfiles(*m_db)[0].glueFlapMm, 30.0);
     saveBoardProfiles(*m_db, profiles);
     QCOMPARE(loadBoardProfiles(*m_db)[0].glueFlapMm, 35.0);
 }

@@ -72,6 +72,7 @@ private slots:
     void catalogueThatTakesNoWriteStillOpens();
     void mistypedSettingOpensNothing_data();
     void mistypedSettingOpensNothing();
+    void unreadableSettingsOpenNothing();
     void fileNameOfEitherCodePage_data();
     void fileNameOfEitherCodePage();
     void watchingTheFileKeepsTheWindowsLock();
@@ -293,6 +294,20 @@ void TestCatalogueFile::mistypedSettingOpensNothing() {
     DbConnection db;
     const QString failure = failureOf([&] { openCatalog(db); });
     QVERIFY2(failure.contains(named), qPrintable(failure));
+    QVERIFY(!db.connected());
+    QVERIFY(!QFile::exists(folder.file("data/Veltara.db")));
+}
+
+// A settings.ini that is there but cannot be read names a server as likely as not: the defaults
+// would put the work into a catalogue of this computer's own.
+void TestCatalogueFile::unreadableSettingsOpenNothing() {
+    TempProgramFolder folder;
+    folder.remove("settings.ini");
+    QVERIFY(QDir(folder.path()).mkdir("settings.ini"));
+    DbConnection db;
+    const QString failure = failureOf([&] { openCatalog(db); });
+    QVERIFY2(failure.contains("Не удалось прочитать " + folder.file("settings.ini")),
+             qPrintable(failure));
     QVERIFY(!db.connected());
     QVERIFY(!QFile::exists(folder.file("data/Veltara.db")));
 }

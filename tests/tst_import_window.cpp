@@ -65,6 +65,18 @@ void TestImportWindow::importReloadsTheGridKeepingSearchAndSort() {
     const int before = f.form->FGrid->model()->rowCount();
     QTest::mouseClick(f.form->BImport, Qt::LeftButton);
     QCOMPARE(f.form->FGrid->model()->rowCount(), before);
+
+    // A catalogue that cannot be read again after the commit: the import is still reported done.
+    f.messages.clear();
+    QVERIFY(writeXlsx(book, {{"Номер", "Длина", "Ширина", "Высота"}, {"13", 300.0, 200.0, 150.0}}));
+    f.form->FConnection->execSql("ALTER TABLE BoardGrades RENAME TO BoardGradesAway");
+    QTest::mouseClick(f.form->BImport, Qt::LeftButton);
+    f.form->FConnection->execSql("ALTER TABLE BoardGradesAway RENAME TO BoardGrades");
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY2(f.messages[0].startsWith("information: Импортировано строк: 1\nДобавлено: 1, "
+                                      "обновлено: 0\nКнига «boxes.xlsx», лист «Лист1»\n\nОкно не "
+                                      "обновлено: "),
+             qPrintable(f.messages[0]));
 }
 
 // Esc hides a dialog without cancelling it: it must cancel the import here, or the rows would go

@@ -1,5 +1,7 @@
 // Start-up and shut-down order as the start-up log records it.
 #include "app/entry.h"
+#include "base/errors.h"
+#include "base/startup_log.h"
 #include "db/db_backend.h"
 #include "db/db_connection.h"
 #include "db/sql_dialect.h"
@@ -8,6 +10,7 @@
 #include "ui/dialogs.h"
 #include "ui/main_form.h"
 #include "ui/standards_list_box.h"
+#include "write_faults.h"
 
 #include <QDir>
 #include <QLabel>
@@ -173,6 +176,10 @@ void TestStartup::unwritableProgramFolderEndsStartUp() {
     TempProgramFolder folder;
     QDir().mkpath(folder.file("startup.log")); // a folder where the log file should be
     QVERIFY_THROWS_EXCEPTION(std::exception, startMainWindow({}, 0));
+    // A full disk: the log's lines are not silently lost.
+    QDir(folder.path()).rmdir("startup.log");
+    const FileSizeLimit full(4);
+    QVERIFY_THROWS_EXCEPTION(FileError, StartupLog::begin(QStringLiteral("Начало запуска")));
 }
 
 namespace {

@@ -1,8 +1,11 @@
 #include "base/ini_file.h"
 
+#include "base/errors.h"
 #include "base/text_rules.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace {
@@ -41,11 +44,23 @@ QString decode(const QByteArray& bytes) {
 
 } // namespace
 
-IniFile IniFile::load(const QString& path) {
+IniFile IniFile::load(const QString& path, QString* error) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return {};
-    return parse(file.readAll());
+    const auto fail = [&](const QString& reason) {
+        if (error)
+            *error = FileError::unreadable(QDir::toNativeSeparators(path), reason).message();
+        return IniFile{};
+    };
+    if (!QFileInfo(path).isFile())
+        return fail(QStringLiteral("это не файл"));
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size())
+        return fail(QStringLiteral("файл прочитан не весь"));
+    return parse(bytes);
 }
 
 IniFile IniFile::parse(const QByteArray& bytes) {

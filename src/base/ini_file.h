@@ -14,7 +14,8 @@ public:
     static constexpr int MaxValueLength = 2047;
 
     IniFile() = default;
-    static IniFile load(const QString& path);
+    // A file that is there but cannot be read gives the defaults too, and says why in `error`.
+    static IniFile load(const QString& path, QString* error = nullptr);
     static IniFile parse(const QByteArray& bytes);
 
     QString readString(const QString& section, const QString& key, const QString& fallback) const;

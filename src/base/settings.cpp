@@ -59,8 +59,10 @@ AppSettings settingsFrom(const IniFile& ini) {
 }
 
 AppSettings loadSettings(const QString& iniPath) {
-    AppSettings s = settingsFrom(IniFile::load(iniPath));
+    QString error;
+    AppSettings s = settingsFrom(IniFile::load(iniPath, &error));
     s.path = iniPath;
+    s.readError = error;
     return s;
 }
 

@@ -14,9 +14,10 @@ struct AppSettings {
     int postgresPort = 5432;     // 0: Port= is no port number (postgresPortText says what)
     QString postgresPortText;
     QString postgresDatabase;
-    QString postgresUser;        // empty: the login name
-    QString postgresSslMode;     // libpq's sslmode
-    QString path;                // the settings.ini read (named in messages about its values)
+    QString postgresUser;    // empty: the login name
+    QString postgresSslMode; // libpq's sslmode
+    QString path;            // the settings.ini read (named in messages about its values)
+    QString readError; // settings.ini is there but unreadable: no catalogue is opened on defaults
     QString catalogSearchHost;   // host of the public catalogue search page
     QString protectedViewerHost; // host of the protected viewer that is never opened
 };

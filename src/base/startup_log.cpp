@@ -21,7 +21,9 @@ void write(QIODevice::OpenMode mode, const QByteArray& prefix, const QString& li
     // An installed program's first start finds no data folder of the user's yet.
     makeFolderOf(path());
     QFile file(path());
-    if (!file.open(mode))
+    // Unbuffered: a buffered write only fills Qt's buffer, and a full disk would show only in the
+    // close that the destructor does unchecked.
+    if (!file.open(mode | QIODevice::Unbuffered))
         throw FileError(
             QStringLiteral("Не удалось открыть %1: %2").arg(path(), file.errorString()));
     const QByteArray bytes = prefix + line.toUtf8() + "\r\n";

@@ -43,6 +43,10 @@ PostgresParams postgresParams(const AppSettings& settings) {
 void connectCatalog(DbConnection& connection, const AppSettings& settings) {
     const QString file = QDir::toNativeSeparators(
         settings.path.isEmpty() ? QStringLiteral("settings.ini") : settings.path);
+    // The defaults would open a catalogue of this computer's own in place of the server named
+    // in the file, and work there unnoticed.
+    if (!settings.readError.isEmpty())
+        throw FileError(settings.readError);
     if (!isKnownDriver(settings.databaseDriver))
         throw Exception(QStringLiteral("В %1 указан неизвестный драйвер базы данных "
                                        "Driver=«%2»: допустимы sqlite, postgres и mssql")

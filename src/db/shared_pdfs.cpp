@@ -19,7 +19,12 @@ QByteArray readWhole(const QString& file) {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         throw FileError::unreadable(QDir::toNativeSeparators(file), in.errorString());
-    return in.readAll();
+    // A read cut short (a share that drops) would be stored, with its own hash, for every desktop.
+    QByteArray bytes = in.readAll();
+    if (bytes.size() != in.size())
+        throw FileError::unreadable(QDir::toNativeSeparators(file),
+                                    QStringLiteral("файл прочитан не весь"));
+    return bytes;
 }
 } // namespace
 

@@ -51,7 +51,8 @@ std::vector<BoardGrade> loadBoardGrades(DbConnection& c) {
 }
 
 void saveBoardGrades(DbConnection& c, const std::vector<BoardGrade>& grades,
-                     const std::vector<BoardGrade>& loaded) {
+                     const std::vector<BoardGrade>& loaded,
+                     const std::function<void()>& alongside) {
     QSet<QString> loadedNames;
     for (const BoardGrade& g : loaded)
         loadedNames.insert(trimControl(g.grade));
@@ -117,6 +118,8 @@ void saveBoardGrades(DbConnection& c, const std::vector<BoardGrade>& grades,
                    optionalFigure(c.backend(), g.ectKnPerM),
                    optionalFigure(c.backend(), g.burstMpa), trimControl(g.source)});
     }
+    if (alongside)
+        alongside();
     transaction.commit();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,9 +28,11 @@ std::vector<BoardGrade> loadBoardGrades(DbConnection& connection);
 // transaction; nothing is stored when any row fails. Grade names must be unique and not empty; a
 // new name may not differ from another only in case. `loaded` are the grades as they were read
 // before the user edited them: a row still equal to its loaded self is not written, so what
-// another desktop saved meanwhile stays.
+// another desktop saved meanwhile stays. `alongside` runs in the same transaction before it commits
+// (the notice to other desktops), so the save and it take effect together or not at all.
 void saveBoardGrades(DbConnection& connection, const std::vector<BoardGrade>& grades,
-                     const std::vector<BoardGrade>& loaded = {});
+                     const std::vector<BoardGrade>& loaded = {},
+                     const std::function<void()>& alongside = {});
 
 // The grade of that name (blanks around it ignored); none when the table lacks it.
 std::optional<BoardGrade> findBoardGrade(const std::vector<BoardGrade>& grades, QStringView name);

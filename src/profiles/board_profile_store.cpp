@@ -103,7 +103,8 @@ std::vector<BoardProfile> loadBoardProfiles(DbConnection& c) {
 }
 
 void saveBoardProfiles(DbConnection& c, const std::vector<BoardProfile>& profiles,
-                       const std::vector<BoardProfile>& loaded) {
+                       const std::vector<BoardProfile>& loaded,
+                       const std::function<void()>& alongside) {
     QSet<QString> seen;
     for (const BoardProfile& p : profiles) {
         const QString problem = boardProfileProblem(p);
@@ -145,5 +146,7 @@ void saveBoardProfiles(DbConnection& c, const std::vector<BoardProfile>& profile
             insert(c, trimmed, order);
         }
     }
+    if (alongside)
+        alongside();
     transaction.commit();
 }

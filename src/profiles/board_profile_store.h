@@ -2,6 +2,7 @@
 
 #include "box/board_profile.h"
 
+#include <functional>
 #include <vector>
 
 class DbConnection;
@@ -15,6 +16,8 @@ std::vector<BoardProfile> loadBoardProfiles(DbConnection& connection);
 // is added. Nothing is written unless every profile is sound (boardProfileProblem) and no flute
 // name repeats; the failure says which profile and figure is wrong. `loaded` are the profiles as
 // they were read before the user edited them: one still equal to its loaded self is not written,
-// so what another desktop saved meanwhile stays.
+// so what another desktop saved meanwhile stays. `alongside` runs in the same transaction before
+// it commits (the notice to other desktops), so the save and it take effect together or not at all.
 void saveBoardProfiles(DbConnection& connection, const std::vector<BoardProfile>& profiles,
-                       const std::vector<BoardProfile>& loaded = {});
+                       const std::vector<BoardProfile>& loaded = {},
+                       const std::function<void()>& alongside = {});

@@ -101,8 +101,8 @@ void TStandardsMainForm::EditBoardProfiles() {
     auto* dialog = new BoardProfilesDialog(
         loaded,
         [this, loaded](const std::vector<BoardProfile>& profiles) {
-            saveBoardProfiles(*FConnection, profiles, loaded);
-            FDialect->announceFiguresChanged(*FConnection);
+            saveBoardProfiles(*FConnection, profiles, loaded,
+                              [this] { FDialect->announceFiguresChanged(*FConnection); });
         },
         this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -118,7 +118,14 @@ void TStandardsMainForm::ImportExcel() {
         Dialogs::showInformation(this, QStringLiteral("Импорт отменён: справочник не изменён."));
         return;
     }
-    RefreshLoadBoxes();
-    LoadBoxes();
-    Dialogs::showInformation(this, importResultText(result));
+    // The rows are in: a catalogue that cannot be read again right after the commit (the server
+    // gone) must not make the import look failed.
+    QString text = importResultText(result);
+    try {
+        RefreshLoadBoxes();
+        LoadBoxes();
+    } catch (const std::exception& e) {
+        text += QStringLiteral("\n\nОкно не обновлено: ") + describeFailure(e).message;
+    }
+    Dialogs::showInformation(this, text);
 }

@@ -174,8 +174,8 @@ void TStandardsMainForm::EditBoardGrades() {
     BoardGradesDialog dialog(loaded, FStrengthPanel);
     while (dialog.exec() == QDialog::Accepted) {
         try {
-            saveBoardGrades(*FConnection, dialog.grades(), loaded);
-            FDialect->announceFiguresChanged(*FConnection);
+            saveBoardGrades(*FConnection, dialog.grades(), loaded,
+                            [this] { FDialect->announceFiguresChanged(*FConnection); });
             break;
         } catch (const Exception& e) {
             Dialogs::showError(&dialog, e.message()); // the edits stay in the dialog
