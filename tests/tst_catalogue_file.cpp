@@ -2,6 +2,7 @@
 // no other program's file changed; messages that name the file.
 #include "base/errors.h"
 #include "base/settings.h"
+#include "box/board_profile.h"
 #include "db/catalog_bootstrap.h"
 #include "db/catalogue_watcher.h"
 #include "db/db_connection.h"
@@ -225,14 +226,19 @@ void TestCatalogueFile::startUpNamesTheRefusedFile() {
 
 void TestCatalogueFile::catalogueThatTakesNoWriteStillOpens_data() {
     QTest::addColumn<bool>("readOnly");
-    QTest::newRow("another program is writing") << false;
-    QTest::newRow("read-only file system") << true;
+    QTest::addColumn<bool>("withoutProfiles");
+    QTest::newRow("another program is writing") << false << false;
+    QTest::newRow("read-only file system") << true << false;
+    // An earlier version's catalogue has no board profiles: they serve unsaved.
+    QTest::newRow("another program is writing, no profiles") << false << true;
+    QTest::newRow("read-only file system, no profiles") << true << true;
 }
 
 // A catalogue that is complete needs no write to open: neither a read-only one nor one another
 // program holds the write lock on (a long import) stops the start.
 void TestCatalogueFile::catalogueThatTakesNoWriteStillOpens() {
     QFETCH(bool, readOnly);
+    QFETCH(bool, withoutProfiles);
     TempProgramFolder folder;
     SmallTmpfs disk(QString(), 8192);
     if (!disk.isMounted())
@@ -250,6 +256,11 @@ void TestCatalogueFile::catalogueThatTakesNoWriteStillOpens() {
         standards = first.FList->count();
     }
     QVERIFY(standards > 0);
+    if (withoutProfiles) {
+        DbConnection db;
+        openCatalog(db);
+        db.execSql("DELETE FROM BoardProfiles");
+    }
     sqlite3* other = nullptr;
     if (readOnly) {
         QVERIFY(disk.makeReadOnly());
@@ -260,6 +271,7 @@ void TestCatalogueFile::catalogueThatTakesNoWriteStillOpens() {
     {
         TStandardsMainForm form(nullptr, QStringList{});
         QCOMPARE(form.FList->count(), standards);
+        QCOMPARE(form.BlankSnapshot().profiles.size(), defaultBoardProfiles().size());
     }
     if (other) {
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -1,6 +1,7 @@
 // `veltara --import-boxes=<file> --standard=<code>`: the real program started in a program folder
 // of its own, with no display to open a window on, importing real workbooks.
 #include "base/settings.h"
+#include "box/board_profile.h"
 #include "db/catalog_bootstrap.h"
 #include "db/db_connection.h"
 #include "db/sql_dialect.h"
@@ -106,6 +107,13 @@ void TestImportCommand::importsAndPrintsTheResult() {
     const QStringList after = boxes();
     QCOMPARE(after.size(), 7 + 2); // the seeded boxes and the two imported
     QCOMPARE(after.mid(7), (QStringList{"Т-1|300|200|150", "2.5|310.5|210|160"}));
+    {
+        // As complete as the window makes it: the window's first start need not write.
+        DbConnection db;
+        connectCatalog(db, loadSettings());
+        QCOMPARE(db.select("SELECT COUNT(*) FROM BoardProfiles").value(0, 0).toInt(),
+                 int(defaultBoardProfiles().size()));
+    }
 
     // Again, as the list names the standard: both rows renew what they added.
     r = run(

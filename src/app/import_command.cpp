@@ -10,6 +10,7 @@
 #include "db/seed_loader.h"
 #include "db/sql_dialect.h"
 #include "import/box_import.h"
+#include "profiles/board_profile_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,6 +75,9 @@ int runImportCommand(int argc, char** argv) {
         const SqlDialect dialect(connection.backend());
         runSchemaScript(connection, dialect);
         ensureSeedData(connection, dialect);
+        // A catalogue made here is as complete as one the window makes (its board profiles too):
+        // the window's first start on it then need not write, read-only or busy as it may be.
+        loadBoardProfiles(connection);
         const int standardId = dimensionalStandardId(connection, dialect, command.standardCode);
         // Another desktop's import into the same standard may hold this one back for minutes:
         // the script's log says why it waits.

@@ -78,9 +78,11 @@ std::vector<BoardProfile> loadBoardProfiles(DbConnection& c) {
             transaction.commit();
         } catch (const Exception&) {
             // Another desktop on the same server filled the table between the read and the
-            // insert (its rows hold the flutes' keys): theirs serve. Any other failure stands.
+            // insert (its rows hold the flutes' keys): theirs serve. A catalogue that takes no
+            // write now (read-only, another program writing) still opens: the caller works with
+            // the defaults unsaved. A catalogue that cannot even be read again fails here.
             if (c.select(select).rows == 0)
-                throw;
+                return {};
         }
         rows = c.select(select);
     }

@@ -8,8 +8,10 @@
 class DbConnection;
 
 // The board profiles of the catalogue (table BoardProfiles, created by the schema scripts).
-// An empty table is filled with defaultBoardProfiles() on first use; a figure stored as NULL
-// reads as NaN (a missing figure, refused when a blank is drawn).
+// An empty table is filled with defaultBoardProfiles() on first use; when it takes no write then
+// (a read-only catalogue, another program writing) nothing is returned, and the caller works with
+// the defaults unsaved. A figure stored as NULL reads as NaN (a missing figure, refused when a
+// blank is drawn).
 std::vector<BoardProfile> loadBoardProfiles(DbConnection& connection);
 
 // Saves the profiles in one transaction: each one replaces the stored profile of its flute, or

@@ -58,6 +58,8 @@ void TStandardsMainForm::BuildBlankView() {
 
 void TStandardsMainForm::LoadBoardProfiles() {
     std::vector<BoardProfile> profiles = loadBoardProfiles(*FConnection);
+    if (profiles.empty())
+        profiles = defaultBoardProfiles(); // the catalogue could not store them yet
     FDielinePanel->setProfiles(profiles);
     {
         QMutexLocker lock(&FBlankSnapshotLock);
@@ -97,9 +99,10 @@ BlankRouteSnapshot TStandardsMainForm::BlankSnapshot() const {
 void TStandardsMainForm::EditBoardProfiles() {
     if (!FConnection)
         throw Exception(QStringLiteral("Справочник не открыт"));
+    // `loaded` stays empty when the catalogue holds no profiles yet: a save then stores them all.
     const std::vector<BoardProfile> loaded = loadBoardProfiles(*FConnection);
     auto* dialog = new BoardProfilesDialog(
-        loaded,
+        loaded.empty() ? defaultBoardProfiles() : loaded,
         [this, loaded](const std::vector<BoardProfile>& profiles) {
             saveBoardProfiles(*FConnection, profiles, loaded,
                               [this] { FDialect->announceFiguresChanged(*FConnection); });
