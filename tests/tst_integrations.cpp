@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <algorithm>
 
 namespace {
 // Copies the test tool into a folder with a blank in its name, as installed tools often are.
@@ -125,13 +126,17 @@ void TestIntegrations::settingsAndDefaults() {
              qEnvironmentVariable("USERPROFILE") + "|" + folder.file("Local"));
 }
 
+namespace {
+const char kLongCaption[] = "Расчёт прочности гофроящика в Tiverno Designer по ГОСТ";
+}
+
 void TestIntegrations::toolReceivesTheBox() {
     BrowserFixture f({}, kToolSeed);
     const QString tool = installFakeTool(f.folder);
     const QString plain = installFakeTool(f.folder, "plain tool");
     f.folder.write("integrations.ini",
                    ("[Dremmit]\nPath=" + tool + "\nCaption=Расчет\n[Haskelin]\nPath=\"" + plain +
-                    "\"\nArguments=--only this\n")
+                    "\"\nArguments=--only this\nCaption=" + kLongCaption + "\n")
                        .toUtf8());
     f.form.reset();
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
@@ -141,6 +146,14 @@ void TestIntegrations::toolReceivesTheBox() {
     QCOMPARE(dremmit->geometry(), QRect(0, 104, 286, 30)); // the fourth slot, empty slots above it
     QVERIFY(!dremmit->isHidden());
     QVERIFY(f.form->FIntegrationButtons[0]->isHidden());
+    // A caption wider than its button is cut with "…" and shown whole in the tool tip.
+    const auto long_ =
+        std::find_if(f.form->FIntegrationButtons.begin(), f.form->FIntegrationButtons.end(),
+                     [](const QPushButton* b) { return b->toolTip() == QString(kLongCaption); });
+    QVERIFY(long_ != f.form->FIntegrationButtons.end());
+    QVERIFY((*long_)->text().endsWith(u'…'));
+    QVERIFY((*long_)->fontMetrics().horizontalAdvance((*long_)->text()) < (*long_)->width());
+    QVERIFY(dremmit->toolTip().isEmpty());
 
     // The number that is no whole number sorts first; the plain box 5 is the second row.
     f.form->FGrid->setCurrentIndex(f.form->FGrid->model()->index(1, 1));

@@ -27,6 +27,7 @@ private slots:
     void unwritableStateDoesNotStopTheClose();
     void firstPlaceFitsTheScreen_data();
     void firstPlaceFitsTheScreen();
+    void windowsOfTheirOwnFitTheScreen();
 };
 
 void TestWindowState::roundTrip() {
@@ -187,6 +188,19 @@ void TestWindowState::firstPlaceFitsTheScreen() {
     QFETCH(QRect, available);
     QFETCH(QRect, expected);
     QCOMPARE(initialWindowGeometry(QSize(1280, 800), available), expected);
+}
+
+// The load views and dialogs ask for a size of their own: on a small screen they take less, and
+// no button of theirs lies past the screen's edge.
+void TestWindowState::windowsOfTheirOwnFitTheScreen() {
+    QWidget parent;
+    QWidget window(&parent, Qt::Window);
+    const QSize screen = parent.screen()->availableGeometry().size();
+    Dialogs::resizeWithinScreen(&window, 700, 500);
+    QCOMPARE(window.size(), QSize(700, 500));
+    Dialogs::resizeWithinScreen(&window, screen.width() * 2, screen.height() * 2);
+    QVERIFY(window.width() < screen.width() && window.width() > screen.width() / 2);
+    QVERIFY(window.height() < screen.height() && window.height() > screen.height() / 2);
 }
 
 QTEST_MAIN(TestWindowState)

@@ -16,11 +16,9 @@ QVector<QLineF> linesOf(const std::vector<DielineSegment>& segments) {
 } // namespace
 
 void paintDielineLines(QPainter& painter, const Dieline& dieline, double penWidth) {
-    QPen cut(kCutColour, penWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    cut.setCosmetic(penWidth == 0);
+    const QPen cut(kCutColour, penWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     QPen crease(kCreaseColour, penWidth, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
-    crease.setCosmetic(penWidth == 0);
-    crease.setDashPattern({8, 4});
+    crease.setDashPattern(kCreaseDashes);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(crease);
     painter.drawLines(linesOf(dieline.creases));

@@ -9,7 +9,6 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -116,10 +115,7 @@ BoardProfilesDialog::BoardProfilesDialog(const std::vector<BoardProfile>& profil
     connect(buttons, &QDialogButtonBox::rejected, this, &BoardProfilesDialog::reject);
     column->addWidget(buttons);
     // Wide enough for every column where the screen allows.
-    const QRect screen =
-        parent && parent->screen() ? parent->screen()->availableGeometry() : QRect();
-    const int wanted = FProfilesTable->horizontalHeader()->length() + 48;
-    resize(screen.isValid() ? std::min(wanted, screen.width() - 40) : wanted, 320);
+    Dialogs::resizeWithinScreen(this, FProfilesTable->horizontalHeader()->length() + 48, 320);
 }
 
 std::vector<BoardProfile> BoardProfilesDialog::editedProfiles() const {

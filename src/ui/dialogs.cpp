@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QWidget>
 
 namespace Dialogs {
 
@@ -38,6 +40,16 @@ void showError(QWidget* parent, const QString& text) {
 
 void showInformation(QWidget* parent, const QString& text) {
     message(parent, QMessageBox::Information, QStringLiteral("information"), text);
+}
+
+void resizeWithinScreen(QWidget* window, int width, int height) {
+    const QWidget* anchor = window->parentWidget() ? window->parentWidget() : window;
+    const QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+    QSize size(width, height);
+    // Room for the frame and title bar a window manager adds.
+    if (screen)
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
+    window->resize(size);
 }
 
 QString qtFileFilter(const QString& filter) {

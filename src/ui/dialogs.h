@@ -44,6 +44,10 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// Sizes a window of its own (a dialog, a load view) to `wanted`, or less where its screen (its
+// parent's) is smaller, so that no control of it lies beyond the screen's edge.
+void resizeWithinScreen(QWidget* window, int width, int height);
+
 // The filter for Qt's file dialog: "Excel (*.xlsx;*.xls)|*.xlsx;*.xls" -> "Excel (*.xlsx *.xls)".
 QString qtFileFilter(const QString& filter);
 

@@ -41,11 +41,14 @@ void drawDimension(QPainter& p, QPointF a, QPointF b, const QString& text,
     p.translate(mid);
     if (vertical)
         p.rotate(-90);
-    // The text sits beside the line, on the side away from the blank.
-    const QRectF box(-w / 2, 1, w, h);
+    // The text sits beside the line past its ticks, on the side away from the blank.
+    const QRectF box(-w / 2, tick.manhattanLength() + 1, w, h);
     const QRectF onScreen = p.transform().mapRect(box);
+    // Figures closer than a blank's width would read as one.
+    const double gap = fm.horizontalAdvance(u' ');
+    const QRectF kept = onScreen.adjusted(-gap, -gap, gap, gap);
     if (std::none_of(taken.begin(), taken.end(),
-                     [&](const QRectF& r) { return r.intersects(onScreen); })) {
+                     [&](const QRectF& r) { return r.intersects(kept); })) {
         p.drawText(box, Qt::AlignCenter, text);
         taken.push_back(onScreen);
     }
@@ -95,7 +98,8 @@ void DielineCanvas::paintEvent(QPaintEvent*) {
         p.drawText(x + 34, kPadding + fm.ascent() - 1, text);
         x += 34 + fm.horizontalAdvance(text) + 22;
     };
-    QPen crease(kCreaseColour, 1.5, Qt::DashLine);
+    QPen crease(kCreaseColour, 1.5, Qt::CustomDashLine);
+    crease.setDashPattern(kCreaseDashes);
     legend(QPen(kCutColour, 1.5), QStringLiteral("рез"));
     legend(crease, QStringLiteral("биговка"));
     legend(QPen(kDimensionColour, 1), QStringLiteral("размеры, мм"));
@@ -129,7 +133,9 @@ void DielineCanvas::paintEvent(QPaintEvent*) {
     p.save();
     p.translate(left, top + d.widthMm * scale);
     p.scale(scale, -scale);
-    paintDielineLines(p, d, 0); // cosmetic pens: one pixel whatever the scale
+    // As wide as the legend's samples at every scale of the drawing and of the screen (a cosmetic
+    // pen is one device pixel: faint on a screen of twice the pixels).
+    paintDielineLines(p, d, 1.5 / scale);
     p.restore();
 
     p.setFont(small);

@@ -2,6 +2,7 @@
 
 #include "base/number_format.h"
 #include "ui/decimal_spin_box.h"
+#include "ui/dialogs.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -43,7 +44,7 @@ QSpinBox* countBox(QWidget* parent, const char* name) {
 FitBoxDialog::FitBoxDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FFitDialog"));
     setWindowTitle(QStringLiteral("Подбор ящика"));
-    resize(820, 560);
+    Dialogs::resizeWithinScreen(this, 820, 560);
     auto* root = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     auto* sizes = new QHBoxLayout;

@@ -80,7 +80,8 @@ void TStandardsMainForm::UpdateDieline(const std::optional<SelectedBox>& box) {
 void TStandardsMainForm::ShowDielinePanel(bool visible) {
     FDielinePanel->setVisible(visible);
     // A panel hidden when the splitter was laid out comes back with no width: the drawing takes
-    // two thirds, the grid still shows the number and the three sizes.
+    // two thirds, the grid a third with its number column in view (the current box's sizes are
+    // written under the drawing).
     const QList<int> sizes = FBlankSplitter->sizes();
     if (visible && sizes.value(1) < FDielinePanel->minimumSizeHint().width()) {
         const int total = sizes.value(0) + sizes.value(1);

@@ -47,9 +47,15 @@ void TStandardsMainForm::LoadIntegrations() {
     qDeleteAll(FIntegrationButtons);
     FIntegrationButtons.clear();
     for (int i = 0; i < FIntegrations.size(); ++i) {
-        auto* b = new QPushButton(FIntegrations[i].Caption, FIntegrationPanel);
+        auto* b = new QPushButton(FIntegrationPanel);
         b->setObjectName(QStringLiteral("BIntegration%1").arg(i));
         b->setGeometry(0, 2 + 34 * i, 286, 30);
+        // A caption wider than the button ends in "…", the whole of it in the tool tip.
+        const QString& caption = FIntegrations[i].Caption;
+        const QString shown = b->fontMetrics().elidedText(caption, Qt::ElideRight, b->width() - 16);
+        b->setText(shown);
+        if (shown != caption)
+            b->setToolTip(caption);
         b->setProperty("tag", i);
         connect(b, &QPushButton::clicked, this,
                 [this, b] { handle([this, b] { IntegrationClick(b); }); });

@@ -4,6 +4,7 @@
 #include "base/number_format.h"
 #include "base/text_rules.h"
 #include "ui/decimal_spin_box.h"
+#include "ui/dialogs.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -61,7 +62,7 @@ BoardGradesDialog::BoardGradesDialog(const std::vector<BoardGrade>& grades, QWid
     : QDialog(parent) {
     setObjectName(QStringLiteral("FGradesDialog"));
     setWindowTitle(QStringLiteral("Марки картона"));
-    resize(900, 560);
+    Dialogs::resizeWithinScreen(this, 900, 560);
     auto* root = new QVBoxLayout(this);
     FGradesTable = new QTableWidget(int(grades.size()), 6, this);
     FGradesTable->setTabKeyNavigation(false); // Tab moves on to the next control
@@ -115,7 +116,7 @@ StrengthFactorsDialog::StrengthFactorsDialog(const StrengthFactors& f, QWidget* 
     : QDialog(parent) {
     setObjectName(QStringLiteral("FFactorsDialog"));
     setWindowTitle(QStringLiteral("Коэффициенты прочности"));
-    resize(860, 480);
+    Dialogs::resizeWithinScreen(this, 860, 480);
     auto* root = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     FMckeeConstant = new DecimalSpinBox(this);

@@ -62,7 +62,7 @@ PalletView::PalletView(QString* exportFolder, QWidget* parent)
     closeWithKeys(this);
     setObjectName(QStringLiteral("FPalletView"));
     setWindowTitle(QStringLiteral("Паллета"));
-    resize(1100, 680);
+    Dialogs::resizeWithinScreen(this, 1100, 680);
     auto* root = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
     auto* form = new QFormLayout;

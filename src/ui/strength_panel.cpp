@@ -2,6 +2,7 @@
 
 #include "base/number_format.h"
 #include "ui/decimal_spin_box.h"
+#include "ui/dialogs.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -42,7 +43,7 @@ StrengthPanel::StrengthPanel(QWidget* parent) : QWidget(parent, Qt::Window) {
     closeWithKeys(this);
     setObjectName(QStringLiteral("FStrengthPanel"));
     setWindowTitle(QStringLiteral("Прочность штабеля"));
-    resize(560, 520);
+    Dialogs::resizeWithinScreen(this, 560, 520);
     auto* root = new QVBoxLayout(this);
     FStrengthBox = new QLabel(QStringLiteral("Выберите ящик"), this);
     FStrengthBox->setObjectName(QStringLiteral("FStrengthBox"));
