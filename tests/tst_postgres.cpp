@@ -336,6 +336,27 @@ void TestPostgres::hungServerHoldsTheWindowNoLongerThanTheLoginTimeout() {
     }
     QVERIFY(writer.execSqlScalar("SELECT COUNT(*) FROM Standards").toInt() > 0);
 
+    // A value larger than the socket takes (a shared PDF) sent to a server that stopped taking
+    // it: sending waits no longer than an answer would.
+    {
+        DbTransaction transaction(writer);
+        const QString own = writer.execSqlScalar("SELECT pg_backend_pid()").toString();
+        writer.execSql("SELECT length(?)", {QByteArray("prepared before the server stops")});
+        QCOMPARE(QProcess::execute("kill", {"-STOP", own}), 0);
+        auto resumeOwn = qScopeGuard([&] { QProcess::execute("kill", {"-CONT", own}); });
+        timer.restart();
+        QString message;
+        try {
+            writer.execSql("SELECT length(?)", {QByteArray(32 << 20, 'x')});
+        } catch (const DatabaseError& e) {
+            message = e.message();
+        }
+        QVERIFY2(timer.elapsed() < 6000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(message.contains("прервалась, изменения не сохранены: сервер не ответил за 2 с"),
+                 qPrintable(message));
+    }
+    QVERIFY(writer.execSqlScalar("SELECT COUNT(*) FROM Standards").toInt() > 0);
+
     // The same for the rows an import sends in a pipeline: here they wait for a row another
     // session holds, and the server says nothing meanwhile.
     const QVariant first = writer.execSqlScalar("SELECT MIN(Id) FROM Standards");

@@ -382,6 +382,12 @@ private:
         // The server's notices ("already exists, skipping" of the schema script) are no news.
         PQsetNoticeProcessor(
             conn, [](void*, const char*) {}, nullptr);
+        // Sends never block: awaitAnswer puts them under the limit on silence.
+        if (PQsetnonblocking(conn, 1) != 0) {
+            const QString message = libpqText(conn);
+            PQfinish(conn);
+            throw DatabaseError(QStringLiteral("Ошибка PostgreSQL: ") + message);
+        }
         if (m_conn)
             PQfinish(m_conn);
         m_conn = conn;
@@ -405,14 +411,15 @@ private:
         return waitForSocket(socket, waitingFor == PGRES_POLLING_READING ? POLLIN : POLLOUT, 0);
     }
 
-    // Waits up to `ms` (-1: without end) for the socket to be ready for `events`.
-    static bool waitForSocket(int socket, short events, int ms) {
+    // Waits up to `ms` (-1: without end) for the socket to be ready for `events`; what it is
+    // ready for (with POLLERR or POLLHUP when it broke), 0 when the time ran out.
+    static short waitForSocket(int socket, short events, int ms) {
 #ifdef Q_OS_WIN
         WSAPOLLFD fd{SOCKET(socket), events, 0};
-        return WSAPoll(&fd, 1, ms) > 0;
+        return WSAPoll(&fd, 1, ms) > 0 ? fd.revents : short(0);
 #else
         pollfd fd{socket, events, 0};
-        return ::poll(&fd, 1, ms) > 0;
+        return ::poll(&fd, 1, ms) > 0 ? fd.revents : short(0);
 #endif
     }
 
@@ -473,25 +480,33 @@ private:
         }
     }
 
-    // Until PQgetResult can hand out an answer without waiting: false when the server was
-    // silent for longer than the login timeout, and the connection is then dropped.
+    // Until what was sent has gone out and PQgetResult can hand out an answer without waiting:
+    // false when the server was silent for longer than the login timeout, and the connection is
+    // then dropped. The connection does not block, so a large value (a shared PDF) that a
+    // stopped server no longer takes waits in libpq's buffer under the same limit.
     bool awaitAnswer() {
         QElapsedTimer waited;
         waited.start();
         const qint64 limit = qint64(timeoutSeconds()) * 1000;
-        while (PQisBusy(m_conn)) {
+        for (;;) {
+            const int unsent = PQflush(m_conn); // 0: all sent, 1: more to send, -1: failed
+            if (unsent < 0 || (unsent == 0 && !PQisBusy(m_conn)))
+                return true; // answered, or the connection broke: PQgetResult says which
             const qint64 left = limit - waited.elapsed();
             if (left <= 0) {
                 dropUnanswered();
                 return false;
             }
-            if (!waitForSocket(PQsocket(m_conn), POLLIN, int(left)))
+            // While sending, the server's answers are read too, or both sides could wait on full
+            // buffers.
+            const short ready = waitForSocket(
+                PQsocket(m_conn), unsent ? short(POLLIN | POLLOUT) : short(POLLIN), int(left));
+            if (!ready)
                 continue;
-            if (PQconsumeInput(m_conn) != 1)
-                break;        // the connection broke: PQgetResult says so
-            waited.restart(); // the server is answering
+            if ((ready & (POLLIN | POLLERR | POLLHUP)) && PQconsumeInput(m_conn) != 1)
+                return true;  // the connection broke: PQgetResult says so
+            waited.restart(); // the server is taking or answering
         }
-        return true;
     }
 
     void dropUnanswered() {
