@@ -276,6 +276,18 @@ void TestPostgres::lostSessionComesBackByItself() {
     QTRY_VERIFY_WITH_TIMEOUT(b.form->FConnection->sessionNumber() != session, kNoHangMs);
     QTRY_COMPARE_WITH_TIMEOUT(b.gridColumn("Номер").size(), before + 1, 5000);
     QVERIFY(b.gridColumn("Номер").contains("77"));
+
+    // So is a PDF another desktop attached to the standard shown meanwhile.
+    b.clickRow(b.rowOf("PDF ГОСТ 9142-2014"));
+    QVERIFY(b.form->FCurrentPdfPath.isEmpty());
+    const quint64 second = b.form->FConnection->sessionNumber();
+    const QString attached = b.folder.file("attached elsewhere.pdf");
+    b.folder.write("attached elsewhere.pdf", "%PDF-1.4\n");
+    other.execSql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                  "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+    other.execSql("UPDATE Standards SET PdfPath = ? WHERE Code = '9142-2014'", {attached});
+    QTRY_VERIFY_WITH_TIMEOUT(b.form->FConnection->sessionNumber() != second, kNoHangMs);
+    QTRY_COMPARE_WITH_TIMEOUT(b.form->FCurrentPdfPath, attached, 5000);
     QCOMPARE(b.messages, QStringList{});
 }
 

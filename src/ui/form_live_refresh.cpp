@@ -26,10 +26,13 @@ void TStandardsMainForm::WatchCatalogue() {
             [this](const QString& what, int standardId) {
                 handle([&] { CatalogueChanged(what, standardId); });
             });
-    // Boxes other desktops imported while the server was away were announced to no one here.
+    // Boxes other desktops imported, and a PDF they attached, while the server was away were
+    // announced to no one here.
     connect(FCatalogueWatcher.get(), &CatalogueWatcher::reconnected, this, [this] {
         handle([this] {
             CatalogueChanged(QStringLiteral("boxes"), FCurrentStandardId);
+            if (FCurrentStandardId > 0)
+                CatalogueChanged(QStringLiteral("pdf"), FCurrentStandardId);
             // A grid that could not be read while the server was away is read now, once: when
             // this read fails too (a server that takes sessions but not reads), the next try is
             // the user's, so failures do not follow one another by themselves.
