@@ -163,6 +163,13 @@ void TestLoadWindow::strengthPanelNamesMissingFiguresThenJudges() {
     // A lower stack holds.
     panel->findChild<QDoubleSpinBox*>(QStringLiteral("FStrengthStackHeight"))->setValue(1500);
     QVERIFY2(result->text().contains(QStringLiteral("Выдерживает")), qPrintable(result->text()));
+    // The heaviest box it offers holds too (the limit is rounded down, not up).
+    const QRegularExpression offered(QStringLiteral("Наибольшая масса ящика: ([0-9,.]+) кг"));
+    QString heaviest = offered.match(result->text()).captured(1);
+    QVERIFY2(!heaviest.isEmpty(), qPrintable(result->text()));
+    panel->findChild<QDoubleSpinBox*>(QStringLiteral("FStrengthMass"))
+        ->setValue(heaviest.replace(u',', u'.').toDouble());
+    QVERIFY2(result->text().contains(QStringLiteral("\nВыдерживает")), qPrintable(result->text()));
     // Esc closes the panel, as it would a dialog.
     panel->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(panel));

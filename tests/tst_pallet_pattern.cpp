@@ -74,6 +74,10 @@ void TestPalletPattern::handWorked_data() {
     // 500 × 300: blocks give 4 either way; four turned boxes on a 1200 × 500 strip and two
     // upright ones on the 1200 × 300 rest give 6, the bound.
     QTest::newRow("500x300 on 1200x800") << 1200.0 << 800.0 << 500.0 << 300.0 << 4 << 6 << 6;
+    // Sizes of hundredths: three boxes of 266.65 mm lie on 799.95 mm, none rounded past the edge.
+    QTest::newRow("266.65x200 on 1200x800") << 1200.0 << 800.0 << 266.65 << 200.0 << 18 << 18 << 18;
+    QTest::newRow("300.04x200.04 on 1200.2x800.2")
+        << 1200.2 << 800.2 << 300.04 << 200.04 << 16 << 16 << 16;
 }
 
 void TestPalletPattern::handWorked() {
@@ -191,6 +195,17 @@ void TestPalletPattern::overhangWidensTheDeck() {
     QCOMPARE(plan.layer.boxes.size(), std::size_t(9));
     QCOMPARE(layerFault(plan.layer.boxes, 1200, 800, 410, 270, 20), QString());
     QVERIFY(plan.areaUsePercent > 100);
+
+    // The limit of boxes in a layer counts what fits, not the areas' ratio: 100 × 100 boxes of
+    // 10.05 mm on 1 010 mm are 10 000 (the ratio is 10 099); with a further 1 mm of overhang
+    // a row more fits each way.
+    r = PalletRequest{};
+    r.palletLength = r.palletWidth = 1010;
+    r.boxLength = r.boxWidth = 10.05;
+    r.boxHeight = 100;
+    QVERIFY(!palletRequestFault(r));
+    r.overhangMm = 5.1;
+    QVERIFY(palletRequestFault(r));
 }
 
 // The layer sits in the middle of the pallet: the layer turned by 180° above a block layer covers

@@ -105,7 +105,9 @@ void addStrength(QJsonObject& o, const StrengthResult& r) {
     o[QStringLiteral("pass")] = r.pass ? QJsonValue(*r.pass) : QJsonValue(QJsonValue::Null);
     o[QStringLiteral("maxStackHeightMm")] = rounded(r.maxStackHeightMm);
     o[QStringLiteral("maxStackBoxes")] = rounded(r.maxStackBoxes);
-    o[QStringLiteral("maxMassKg")] = rounded(r.maxMassKg);
+    // A limit rounded up would be a mass that fails.
+    o[QStringLiteral("maxMassKg")] =
+        r.maxMassKg ? QJsonValue(std::floor(*r.maxMassKg * 1000) / 1000) : QJsonValue::Null;
     o[QStringLiteral("boxesAbove")] = r.boxesAbove;
     o[QStringLiteral("loadN")] = rounded(r.loadN);
     o[QStringLiteral("safetyFactor")] = rounded(r.safetyFactor);

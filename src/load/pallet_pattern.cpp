@@ -3,17 +3,35 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 
 namespace {
-// Sizes in tenths of a millimetre.
-constexpr double kUnitsPerMm = 10.0;
+// The search's unit: the coarsest of 0.1, 0.01 and 0.001 mm in which every size is exact, so three
+// boxes of 266.65 mm lie on 800 mm; sizes exact in none of them take 0.1 mm (boxes rounded up,
+// the pallet down). A finer unit only where it is needed: its raster has more distinct points,
+// and its tables one entry a unit of the pallet's side, which kMaxUnits bounds.
+constexpr double kUnitsPerMm[] = {10.0, 100.0, 1000.0};
+constexpr double kMaxUnits = 2'000'000;
 
-int floorUnits(double mm) {
-    return int(std::floor(mm * kUnitsPerMm + 1e-7));
+double unitsPerMm(std::initializer_list<double> sizes) {
+    const double largest = std::max(sizes);
+    for (double units : kUnitsPerMm) {
+        if (largest * units > kMaxUnits)
+            break;
+        if (std::all_of(sizes.begin(), sizes.end(), [units](double mm) {
+                return std::abs(mm * units - std::round(mm * units)) < 1e-6;
+            }))
+            return units;
+    }
+    return kUnitsPerMm[0];
 }
-int ceilUnits(double mm) {
-    return int(std::ceil(mm * kUnitsPerMm - 1e-7));
+
+int floorUnits(double mm, double units) {
+    return int(std::floor(mm * units + 1e-7));
+}
+int ceilUnits(double mm, double units) {
+    return int(std::ceil(mm * units - 1e-7));
 }
 
 enum class Cut : std::uint8_t { None, Block, Vertical, Horizontal, FiveBlock };
@@ -339,14 +357,16 @@ bool usable(double palletLength, double palletWidth, double boxLength, double bo
 // the sizes are unusable or the box fits on the pallet in no orientation.
 struct RasterSizes {
     int w, h, a, b;
+    double unitsPerMm;
 };
 
 std::optional<RasterSizes> rasterSizes(double palletLength, double palletWidth, double boxLength,
                                        double boxWidth) {
     if (!usable(palletLength, palletWidth, boxLength, boxWidth))
         return std::nullopt;
-    const RasterSizes r{floorUnits(palletLength), floorUnits(palletWidth), ceilUnits(boxLength),
-                        ceilUnits(boxWidth)};
+    const double units = unitsPerMm({palletLength, palletWidth, boxLength, boxWidth});
+    const RasterSizes r{floorUnits(palletLength, units), floorUnits(palletWidth, units),
+                        ceilUnits(boxLength, units), ceilUnits(boxWidth, units), units};
     // A side that rounds to no raster unit (a pallet under a tenth of a millimetre, a box side
     // of a hundred-millionth) would be divided by.
     if (std::min({r.w, r.h, r.a, r.b}) <= 0 || std::min(r.a, r.b) > std::max(r.w, r.h))
@@ -355,11 +375,11 @@ std::optional<RasterSizes> rasterSizes(double palletLength, double palletWidth, 
 }
 
 std::vector<Placement> toMillimetres(std::vector<Placement> boxes, double boxLength,
-                                     double boxWidth, int a) {
+                                     double boxWidth, const RasterSizes& r) {
     for (Placement& p : boxes) {
-        const bool alongLength = int(p.length) == a;
-        p.x /= kUnitsPerMm;
-        p.y /= kUnitsPerMm;
+        const bool alongLength = int(p.length) == r.a;
+        p.x /= r.unitsPerMm;
+        p.y /= r.unitsPerMm;
         p.length = alongLength ? boxLength : boxWidth;
         p.width = alongLength ? boxWidth : boxLength;
     }
@@ -389,14 +409,14 @@ LayerPattern blockPattern(double palletLength, double palletWidth, double boxLen
     const auto r = rasterSizes(palletLength, palletWidth, boxLength, boxWidth);
     if (!r)
         return layer;
-    const auto [w, h, a, b] = *r;
+    const auto [w, h, a, b, units] = *r;
     const bool turned = (w / b) * (h / a) > (w / a) * (h / b);
     const int bw = turned ? b : a, bh = turned ? a : b;
     for (int i = 0; (i + 1) * bw <= w; ++i)
         for (int j = 0; (j + 1) * bh <= h; ++j)
             layer.boxes.push_back(
                 Placement{double(i * bw), double(j * bh), double(bw), double(bh)});
-    layer.boxes = toMillimetres(std::move(layer.boxes), boxLength, boxWidth, a);
+    layer.boxes = toMillimetres(std::move(layer.boxes), boxLength, boxWidth, *r);
     return layer;
 }
 
@@ -414,7 +434,7 @@ LayerPattern bestLayerPattern(double palletLength, double palletWidth, double bo
         return layer;
     }
     search.search();
-    layer.boxes = toMillimetres(search.placements(layer.method), boxLength, boxWidth, r->a);
+    layer.boxes = toMillimetres(search.placements(layer.method), boxLength, boxWidth, *r);
     return layer;
 }
 

@@ -32,8 +32,8 @@ LayerPattern blockPattern(double palletLength, double palletWidth, double boxLen
 // The full search: block and two-block patterns, recursive guillotine patterns and first-order
 // non-guillotine (five-block) patterns whose blocks are filled recursively, in the manner of
 // Morabito and Morales' procedure for the manufacturer's pallet loading problem. Stops as soon as
-// a pattern reaches the area bound. Sizes are taken to 0.1 mm, boxes rounded up and the pallet
-// down, so no two boxes ever overlap.
+// a pattern reaches the area bound. Sizes are taken to 0.1 mm (to 0.01 or 0.001 mm where that
+// makes them all exact), boxes rounded up and the pallet down, so no two boxes ever overlap.
 LayerPattern bestLayerPattern(double palletLength, double palletWidth, double boxLength,
                               double boxWidth);
 

@@ -38,9 +38,10 @@ std::optional<PalletRequestFault> palletRequestFault(const PalletRequest& r) {
                      QStringLiteral("высота груза — не больше 100 000 мм"));
     if (!std::isfinite(r.overhangMm) || r.overhangMm < 0 || r.overhangMm > 1000)
         return fault(PalletFigure::Overhang, QStringLiteral("свес — от 0 до 1 000 мм"));
-    const double deckArea =
-        (r.palletLength + 2 * r.overhangMm) * (r.palletWidth + 2 * r.overhangMm);
-    if (deckArea / (r.boxLength * r.boxWidth) > kMaxBoxesPerLayer)
+    // What a layer can hold at most, not the deck's area over the box's: 100 × 100 boxes of
+    // 10.05 mm fill 1 010 mm, where the areas' ratio is 10 099.
+    if (rasterAreaBound(r.palletLength + 2 * r.overhangMm, r.palletWidth + 2 * r.overhangMm,
+                        r.boxLength, r.boxWidth) > kMaxBoxesPerLayer)
         return fault(PalletFigure::PalletSize,
                      QStringLiteral("в слой вошло бы больше 10 000 ящиков: размеры паллеты или "
                                     "ящика не подходят друг к другу"));

@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 QString newtons(const std::optional<double>& v) {
@@ -193,7 +194,7 @@ void StrengthPanel::recalculate() {
                               formatLocaleFixed(*r.maxStackBoxes, 0));
         if (r.maxMassKg)
             lines << QStringLiteral("Наибольшая масса ящика: %1 кг")
-                         .arg(formatLocaleFixed(*r.maxMassKg, 2));
+                         .arg(formatLocaleFixed(std::floor(*r.maxMassKg * 100) / 100, 2));
     }
     if (!r.missing.empty())
         lines << QStringLiteral("Не хватает данных: ") +
