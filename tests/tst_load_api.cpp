@@ -190,6 +190,14 @@ void TestLoadApi::strengthNamesTheMissingEct() {
     QCOMPARE(a.json.value("profile").toString(), QStringLiteral("B"));
     QCOMPARE(a.json.value("outer").toObject().value("height").toDouble(), 172.0);
     QCOMPARE(a.json.value("stackHeightMm").toDouble(), 2500.0);
+    // Another grade in place of the box's own (one imported without a grade): its ECT serves,
+    // for the bottom box of a pallet load too.
+    const Answer other = get(QStringLiteral("/api/selected-box/strength?massKg=10&grade=%20Т15"));
+    QCOMPARE(other.json.value("grade").toString(), QStringLiteral("Т15"));
+    QCOMPARE(other.json.value("ectKnPerM").toDouble(), 4.0);
+    QVERIFY(!other.json.value("missing").toArray().contains(QStringLiteral("ect")));
+    const Answer pallet = get(QStringLiteral("/api/selected-box/pallet?massKg=10&grade=Т15"));
+    QVERIFY(!pallet.json.value("bottomBoxStrength").toObject().value("bctN").isNull());
 }
 
 void TestLoadApi::strengthWithEveryFigure() {

@@ -170,6 +170,15 @@ void TestLoadWindow::strengthPanelNamesMissingFiguresThenJudges() {
     panel->findChild<QDoubleSpinBox*>(QStringLiteral("FStrengthMass"))
         ->setValue(heaviest.replace(u',', u'.').toDouble());
     QVERIFY2(result->text().contains(QStringLiteral("\nВыдерживает")), qPrintable(result->text()));
+    // Another grade in place of the box's own: its figures serve (П32 has no ECT), until
+    // another box becomes current and brings its own grade back.
+    auto* grade = panel->findChild<QComboBox*>(QStringLiteral("FStrengthGrade"));
+    QCOMPARE(grade->currentText(), QStringLiteral("как у ящика (Т23)"));
+    grade->setCurrentIndex(grade->findText(QStringLiteral("П32")));
+    QVERIFY2(result->text().contains(QStringLiteral("ECT марки П32")), qPrintable(result->text()));
+    f.form->FGrid->setCurrentIndex(f.form->FGrid->model()->index(0, 1));
+    QVERIFY(f.form->CurrentBox().number != QStringLiteral("5"));
+    QCOMPARE(grade->currentIndex(), 0);
     // Esc closes the panel, as it would a dialog.
     panel->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(panel));
@@ -252,6 +261,12 @@ void TestLoadWindow::palletViewLaysOutAndExports() {
     QVERIFY(!QFileInfo::exists(target));
     QVERIFY(!f.messages.isEmpty() &&
             f.messages.last().contains(QStringLiteral("Не удалось записать")));
+    // A pallet smaller than the box: said so, and no empty layer to export.
+    view->findChild<QDoubleSpinBox*>(QStringLiteral("FPalletLength"))->setValue(300);
+    view->findChild<QDoubleSpinBox*>(QStringLiteral("FPalletWidth"))->setValue(300);
+    QVERIFY2(summary->text().contains(QStringLiteral("не помещается на паллету 300 × 300 мм")),
+             qPrintable(summary->text()));
+    QVERIFY(!view->findChild<QPushButton*>(QStringLiteral("BPalletSvg"))->isEnabled());
 }
 
 // A second program on the same SQLite file (another window, a command-line import) commits boxes:

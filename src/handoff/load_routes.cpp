@@ -84,6 +84,15 @@ BoardProfile profileOf(const ApiQuery& q, const LoadSnapshot& s) {
     return *profile;
 }
 
+// The selected box, with the grade of `grade=` in place of its own when one is given (a box
+// imported without a grade).
+CatalogBox selectedBoxOf(const ApiQuery& q, const LoadSnapshot& s) {
+    CatalogBox box = *s.selected;
+    if (const QString grade = trimControl(q.value(QStringLiteral("grade"))); !grade.isEmpty())
+        box.boardGrade = grade;
+    return box;
+}
+
 QJsonObject boxObject(const CatalogBox& box, const BoxSizeMm& outer) {
     return {
         {QStringLiteral("gost"), box.gost},
@@ -220,8 +229,9 @@ ApiReply strengthRoute(const ApiQuery& q, const LoadSnapshot& s) {
         const BoardProfile profile = profileOf(q, s);
         if (!s.selected)
             return ApiReply::error(404, QStringLiteral("no box selected"));
+        const CatalogBox box = selectedBoxOf(q, s);
         static const std::vector<BoardGrade> noGrades;
-        StrengthInput in = strengthInputFor(*s.selected, profile, s.grades ? *s.grades : noGrades);
+        StrengthInput in = strengthInputFor(box, profile, s.grades ? *s.grades : noGrades);
         in.massKg = *mass;
         in.stackHeightMm = stack;
         in.storageDays = days;
@@ -232,7 +242,7 @@ ApiReply strengthRoute(const ApiQuery& q, const LoadSnapshot& s) {
             return ApiReply::error(422, invalid);
         const StrengthResult r =
             checkStackStrength(in, s.factors ? *s.factors : defaultStrengthFactors());
-        QJsonObject o = boxObject(*s.selected, outerSizesOf(*s.selected, profile));
+        QJsonObject o = boxObject(box, outerSizesOf(box, profile));
         o[QStringLiteral("profile")] = profile.flute;
         o[QStringLiteral("thicknessMm")] = profile.thicknessMm;
         o[QStringLiteral("ectKnPerM")] = rounded(in.ectKnPerM);
@@ -267,7 +277,8 @@ ApiReply palletRoute(const ApiQuery& q, const LoadSnapshot& s) {
                 throw BadParameter{name, QStringLiteral("at most 100000")};
         if (!s.selected)
             return ApiReply::error(404, QStringLiteral("no box selected"));
-        PalletRequest r = palletRequestFor(*s.selected, profile);
+        const CatalogBox box = selectedBoxOf(q, s);
+        PalletRequest r = palletRequestFor(box, profile);
         r.palletLength = length;
         r.palletWidth = width;
         r.maxHeightMm = maxHeightMm;
@@ -292,7 +303,7 @@ ApiReply palletRoute(const ApiQuery& q, const LoadSnapshot& s) {
                                      {QStringLiteral("y"), rounded(p.y)},
                                      {QStringLiteral("length"), rounded(p.length)},
                                      {QStringLiteral("width"), rounded(p.width)}});
-        QJsonObject o = boxObject(*s.selected, outerSizesOf(*s.selected, profile));
+        QJsonObject o = boxObject(box, outerSizesOf(box, profile));
         // As sent: the shortest text that reads back to the same sizes.
         const auto exact = [](double v) {
             return QLocale::c().toString(v, 'f', QLocale::FloatingPointShortest);
@@ -316,8 +327,7 @@ ApiReply palletRoute(const ApiQuery& q, const LoadSnapshot& s) {
         if (r.boxMassKg && plan.layers > 0) {
             // The bottom box of the load carries the layers above it.
             static const std::vector<BoardGrade> noGrades;
-            StrengthInput in =
-                strengthInputFor(*s.selected, profile, s.grades ? *s.grades : noGrades);
+            StrengthInput in = strengthInputFor(box, profile, s.grades ? *s.grades : noGrades);
             in.massKg = *r.boxMassKg;
             in.boxesAbove = plan.layers - 1;
             QJsonObject strength;

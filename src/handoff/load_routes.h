@@ -14,13 +14,14 @@
 ApiReply fitRoute(const ApiQuery& query, const LoadSnapshot& snapshot);
 
 // GET /api/selected-box/strength?massKg=…[&stackHeightMm=2500][&days=…][&humidity=…]
-//     [&printCoverage=…][&profile=B]
+//     [&printCoverage=…][&profile=B][&grade=…]
 // {"bctN","requiredN","marginPercent","pass","maxStackHeightMm",…} and the inputs used; a figure
-// the catalogue lacks gives "pass":null and "missing" naming it.
+// the catalogue lacks gives "pass":null and "missing" naming it. `grade` stands for the box's own
+// grade (the pallet route's bottom-box check takes it too).
 ApiReply strengthRoute(const ApiQuery& query, const LoadSnapshot& snapshot);
 
 // GET /api/selected-box/pallet[?pallet=1200x800][&maxHeightMm=1800][&palletHeightMm=144]
-//     [&overhangMm=0][&profile=B][&massKg=…][&maxLoadKg=…]
+//     [&overhangMm=0][&profile=B][&massKg=…][&maxLoadKg=…][&grade=…]
 // {"pallet","boxesPerLayer","layers","boxesPerPallet","areaUsePercent","layer":[{"x","y",
 // "length","width"},…],…}.
 ApiReply palletRoute(const ApiQuery& query, const LoadSnapshot& snapshot);

@@ -92,6 +92,9 @@ PalletView::PalletView(QString* exportFolder, QWidget* parent)
     FPalletProfile = new QComboBox(this);
     FPalletProfile->setObjectName(QStringLiteral("FPalletProfile"));
     form->addRow(QStringLiteral("Профиль картона"), FPalletProfile);
+    FPalletGrade = new QComboBox(this);
+    FPalletGrade->setObjectName(QStringLiteral("FPalletGrade"));
+    form->addRow(QStringLiteral("Марка картона"), FPalletGrade);
     left->addLayout(form);
     FPalletSummary = new QLabel(this);
     FPalletSummary->setObjectName(QStringLiteral("FPalletSummary"));
@@ -151,7 +154,8 @@ PalletView::PalletView(QString* exportFolder, QWidget* parent)
     for (QDoubleSpinBox* b : {FPalletLength, FPalletWidth, FPalletMaxHeight, FPalletHeight,
                               FPalletOverhang, FPalletBoxMass, FPalletMaxLoad})
         connect(b, &QDoubleSpinBox::valueChanged, this, [this] { recalculate(); });
-    connect(FPalletProfile, &QComboBox::currentIndexChanged, this, [this] { recalculate(); });
+    for (QComboBox* c : {FPalletProfile, FPalletGrade})
+        connect(c, &QComboBox::currentIndexChanged, this, [this] { recalculate(); });
     connect(BPalletSvg, &QPushButton::clicked, this, [this] { exportLayer(false); });
     connect(BPalletPdf, &QPushButton::clicked, this, [this] { exportLayer(true); });
 }
@@ -160,6 +164,7 @@ void PalletView::setSnapshot(const LoadSnapshot& snapshot) {
     m_snapshot = snapshot;
     fillProfileChooser(FPalletProfile,
                        m_snapshot.profiles ? *m_snapshot.profiles : std::vector<BoardProfile>{});
+    fillGradeChooser(FPalletGrade, m_snapshot, m_gradeBoxId);
     recalculate();
 }
 
@@ -188,8 +193,17 @@ void PalletView::recalculate() {
                     .arg(profile->flute));
         } else if (const auto fault = palletRequestFault(r)) {
             FPalletSummary->setText(QStringLiteral("Раскладка невозможна: ") + fault->message);
+        } else if (PalletPlan planned = planPallet(r); planned.layer.boxes.empty()) {
+            // Nothing to draw or export: say why instead of a layer of no boxes.
+            FPalletSummary->setText(
+                QStringLiteral("Ящик %1 × %2 мм не помещается на паллету%3 %4 × %5 мм ни вдоль, "
+                               "ни поперёк")
+                    .arg(formatLocaleNumber(r.boxLength), formatLocaleNumber(r.boxWidth),
+                         r.overhangMm > 0 ? QStringLiteral(" со свесом") : QString(),
+                         formatLocaleNumber(r.palletLength + 2 * r.overhangMm),
+                         formatLocaleNumber(r.palletWidth + 2 * r.overhangMm)));
         } else {
-            m_drawing.plan = planPallet(r);
+            m_drawing.plan = std::move(planned);
             m_drawing.palletLength = r.palletLength;
             m_drawing.palletWidth = r.palletWidth;
             m_drawing.palletHeight = r.palletHeightMm;
@@ -221,8 +235,8 @@ void PalletView::recalculate() {
                              .arg(formatLocaleFixed(*plan.totalMassKg, 1));
             if (r.boxMassKg && plan.layers > 0) {
                 const std::vector<BoardGrade> none;
-                StrengthInput in =
-                    strengthInputFor(box, *profile, m_snapshot.grades ? *m_snapshot.grades : none);
+                StrengthInput in = strengthInputFor(withChosenGrade(FPalletGrade, box), *profile,
+                                                    m_snapshot.grades ? *m_snapshot.grades : none);
                 in.massKg = *r.boxMassKg;
                 in.boxesAbove = plan.layers - 1;
                 const QString invalid = strengthInputError(in);

@@ -47,6 +47,7 @@ public:
     QDoubleSpinBox* FPalletBoxMass;
     QDoubleSpinBox* FPalletMaxLoad;
     QComboBox* FPalletProfile;
+    QComboBox* FPalletGrade; // for the bottom box's strength
     QLabel* FPalletSummary;
     PalletPicture* FPalletTop;
     PalletPicture* FPalletSide;
@@ -58,4 +59,5 @@ private:
     LoadSnapshot m_snapshot;
     PalletDrawing m_drawing;
     bool m_valid = false;
+    int m_gradeBoxId = 0;
 };

@@ -1,6 +1,7 @@
 #include "ui/strength_panel.h"
 
 #include "base/number_format.h"
+#include "base/text_rules.h"
 #include "ui/decimal_spin_box.h"
 #include "ui/dialogs.h"
 
@@ -32,6 +33,31 @@ void fillProfileChooser(QComboBox* box, const std::vector<BoardProfile>& profile
     box->blockSignals(false);
 }
 
+void fillGradeChooser(QComboBox* chooser, const LoadSnapshot& snapshot, int& shownBoxId) {
+    const int boxId = snapshot.selected ? snapshot.selected->boxId : 0;
+    const QString kept = boxId == shownBoxId && chooser->currentIndex() > 0
+                             ? chooser->currentData().toString()
+                             : QString();
+    shownBoxId = boxId;
+    chooser->blockSignals(true);
+    chooser->clear();
+    const QString own = snapshot.selected ? trimControl(snapshot.selected->boardGrade) : QString();
+    chooser->addItem(own.isEmpty() ? QStringLiteral("у ящика не указана — выберите")
+                                   : QStringLiteral("как у ящика (%1)").arg(own),
+                     QString());
+    if (snapshot.grades)
+        for (const BoardGrade& g : *snapshot.grades)
+            chooser->addItem(g.grade, g.grade);
+    chooser->setCurrentIndex(kept.isEmpty() ? 0 : std::max(0, chooser->findData(kept)));
+    chooser->blockSignals(false);
+}
+
+CatalogBox withChosenGrade(const QComboBox* chooser, CatalogBox box) {
+    if (chooser->currentIndex() > 0)
+        box.boardGrade = chooser->currentData().toString();
+    return box;
+}
+
 void closeWithKeys(QWidget* window) {
     for (const QKeySequence& keys :
          {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
@@ -58,6 +84,9 @@ StrengthPanel::StrengthPanel(QWidget* parent) : QWidget(parent, Qt::Window) {
     FStrengthProfile = new QComboBox(this);
     FStrengthProfile->setObjectName(QStringLiteral("FStrengthProfile"));
     form->addRow(QStringLiteral("Профиль картона"), FStrengthProfile);
+    FStrengthGrade = new QComboBox(this);
+    FStrengthGrade->setObjectName(QStringLiteral("FStrengthGrade"));
+    form->addRow(QStringLiteral("Марка картона"), FStrengthGrade);
     FStrengthMass = new DecimalSpinBox(this);
     FStrengthMass->setObjectName(QStringLiteral("FStrengthMass"));
     FStrengthMass->setRange(0, kMaxBoxMassKg);
@@ -112,7 +141,8 @@ StrengthPanel::StrengthPanel(QWidget* parent) : QWidget(parent, Qt::Window) {
     buttons->addStretch(1);
     root->addLayout(buttons);
 
-    connect(FStrengthProfile, &QComboBox::currentIndexChanged, this, [this] { recalculate(); });
+    for (QComboBox* c : {FStrengthProfile, FStrengthGrade})
+        connect(c, &QComboBox::currentIndexChanged, this, [this] { recalculate(); });
     for (QDoubleSpinBox* b :
          {FStrengthMass, FStrengthStackHeight, FStrengthHumidity, FStrengthPrint})
         connect(b, &QDoubleSpinBox::valueChanged, this, [this] { recalculate(); });
@@ -125,6 +155,7 @@ void StrengthPanel::setSnapshot(const LoadSnapshot& snapshot) {
     m_snapshot = snapshot;
     fillProfileChooser(FStrengthProfile,
                        m_snapshot.profiles ? *m_snapshot.profiles : std::vector<BoardProfile>{});
+    fillGradeChooser(FStrengthGrade, m_snapshot, m_gradeBoxId);
     recalculate();
 }
 
@@ -135,8 +166,8 @@ std::optional<StrengthInput> StrengthPanel::input() const {
     if (!profile)
         return std::nullopt;
     const std::vector<BoardGrade> none;
-    StrengthInput in = strengthInputFor(*m_snapshot.selected, *profile,
-                                        m_snapshot.grades ? *m_snapshot.grades : none);
+    StrengthInput in = strengthInputFor(withChosenGrade(FStrengthGrade, *m_snapshot.selected),
+                                        *profile, m_snapshot.grades ? *m_snapshot.grades : none);
     in.massKg = FStrengthMass->value();
     in.stackHeightMm = FStrengthStackHeight->value();
     if (FStrengthDays->value() >= 0)

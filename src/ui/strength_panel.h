@@ -25,6 +25,7 @@ public:
 
     QLabel* FStrengthBox;
     QComboBox* FStrengthProfile;
+    QComboBox* FStrengthGrade; // the box's own grade first, then every grade of the table
     QDoubleSpinBox* FStrengthMass;
     QDoubleSpinBox* FStrengthStackHeight;
     QSpinBox* FStrengthDays;           // −1: not stated
@@ -40,10 +41,18 @@ signals:
 
 private:
     LoadSnapshot m_snapshot;
+    int m_gradeBoxId = 0;
 };
 
 // The profile chooser of the load views: E, B, C, EB, BC, B chosen.
 void fillProfileChooser(QComboBox* box, const std::vector<BoardProfile>& profiles);
+
+// The grade chooser of the load views: first the box's own grade, then every grade of the table
+// (a box imported without one gets a verdict too). Another box current brings its own grade back;
+// `shownBoxId` remembers which box the choice was made for.
+void fillGradeChooser(QComboBox* chooser, const LoadSnapshot& snapshot, int& shownBoxId);
+// The box with the grade chosen in place of its own.
+CatalogBox withChosenGrade(const QComboBox* chooser, CatalogBox box);
 
 // A load view is a window of its own with no button to close it: Esc and the platform's close
 // keys (Ctrl+W) do, as a dialog's Esc would.
