@@ -201,6 +201,26 @@ void TestBlankView::exportsThroughSaveFile() {
     QFile during(answer);
     QVERIFY(during.open(QIODevice::ReadOnly));
     QVERIFY2(QString::fromUtf8(during.readAll()).contains(viewBox), qPrintable(viewBox));
+
+    // A blank no PDF page holds at 1:1 is said so before a file is asked for, with the formats
+    // that take it.
+    Dialogs::hooks().saveFileName = [&](const QString&, const QString& proposal) {
+        suggested << proposal;
+        return answer;
+    };
+    f.form->FBoxSearch->clear();
+    f.form->FConnection->execSql("UPDATE Boxes SET LengthMm = 3000 WHERE BoxNumber = '2'");
+    f.form->LoadBoxes();
+    chooseBox(f, QStringLiteral("2"));
+    QTRY_VERIFY(view->blankGeometry().has_value());
+    f.messages.clear();
+    const qsizetype asked = suggested.size();
+    view->BExportPdf->click();
+    QCOMPARE(suggested.size(), asked);
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY2(f.messages[0].contains("не помещается на страницу PDF") &&
+                 f.messages[0].contains("SVG, DXF и CF2"),
+             qPrintable(f.messages[0]));
 }
 
 void TestBlankView::profilesDialogSavesAndRefuses() {

@@ -14,13 +14,19 @@ constexpr double kPenMm = 0.3;
 constexpr double kTitlePoints = 10;
 } // namespace
 
+QString dielinePdfProblem(const Dieline& d) {
+    const double most = kMaxPageMm - 2 * kDielinePdfMarginMm;
+    if (d.lengthMm <= most && d.widthMm <= most)
+        return {};
+    return QStringLiteral("Заготовка %1 × %2 мм не помещается на страницу PDF в масштабе 1:1 "
+                          "(не более %3 мм)")
+        .arg(millimetreText(d.lengthMm), millimetreText(d.widthMm), millimetreText(most));
+}
+
 void writeDielinePdf(const Dieline& d, const QString& title, QIODevice* device) {
+    if (const QString problem = dielinePdfProblem(d); !problem.isEmpty())
+        throw Exception(problem);
     const QSizeF page(d.lengthMm + 2 * kDielinePdfMarginMm, d.widthMm + 2 * kDielinePdfMarginMm);
-    if (page.width() > kMaxPageMm || page.height() > kMaxPageMm)
-        throw Exception(QStringLiteral("Заготовка %1 × %2 мм не помещается на страницу PDF "
-                                       "в масштабе 1:1 (не более %3 мм)")
-                            .arg(millimetreText(d.lengthMm), millimetreText(d.widthMm),
-                                 millimetreText(kMaxPageMm - 2 * kDielinePdfMarginMm)));
     QPdfWriter pdf(device);
     pdf.setResolution(kDotsPerInch);
     pdf.setTitle(title);

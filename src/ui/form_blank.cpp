@@ -129,6 +129,15 @@ void TStandardsMainForm::ExportDieline(const QString& format) {
     const QString name = dielineFileBaseName(*FDielinePanel->box(), geometry->flute);
     const QString title = dielineTitle(*FDielinePanel->box(), geometry->flute);
     const QString extension = format.toLower();
+    const Dieline dieline = buildDieline(*geometry);
+    // Said before the file is asked for, with the formats that take the blank.
+    if (extension == QLatin1String("pdf"))
+        if (const QString problem = dielinePdfProblem(dieline); !problem.isEmpty()) {
+            Dialogs::showInformation(this, withLocaleDecimals(problem) +
+                                               QStringLiteral(".\nВ натуральную величину её "
+                                                              "сохраняют SVG, DXF и CF2."));
+            return;
+        }
     const QString folder = FLastExportFolder.isEmpty()
                                ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                                : FLastExportFolder;
@@ -137,17 +146,11 @@ void TStandardsMainForm::ExportDieline(const QString& format) {
                                  QDir(folder).filePath(name + u'.' + extension));
     if (path.isEmpty())
         return;
-    const Dieline dieline = buildDieline(*geometry);
     QByteArray bytes;
     if (extension == QLatin1String("pdf")) {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        try {
-            writeDielinePdf(dieline, title, &buffer);
-        } catch (const Exception& e) {
-            // Its sizes as the figures under the drawing show them.
-            throw Exception(withLocaleDecimals(e.message()));
-        }
+        writeDielinePdf(dieline, title, &buffer);
     } else if (extension == QLatin1String("svg")) {
         bytes = dielineSvg(dieline, title);
     } else if (extension == QLatin1String("dxf")) {
