@@ -127,6 +127,7 @@ void TestCatalogueBrowser::searchWithTheDesignationWord_data() {
     QTest::newRow("word and Cyrillic Р") << "ГОСТ Р 52901" << QStringList{"Р 52901-2007"};
     QTest::newRow("Latin word and Latin P") << "GOST P 52901" << QStringList{"Р 52901-2007"};
     QTest::newRow("Latin p alone") << "p 5290" << QStringList{"Р 52901-2007"};
+    QTest::newRow("Р without a blank") << "гост р52901" << QStringList{"Р 52901-2007"};
     QTest::newRow("code without the word") << "9142" << QStringList{"9142-2014"};
     QTest::newRow("title words still found") << "коробки" << QStringList{"2222-2001"};
     QTest::newRow("a longer word is no designation") << "ГОСТЫ" << QStringList{};

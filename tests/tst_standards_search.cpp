@@ -44,6 +44,9 @@ void TestStandardsSearch::searchText_data() {
     QTest::newRow("Cyrillic Р as is") << "ГОСТ Р 52901"
                                       << "Р 52901"
                                       << "%Р 52901%";
+    QTest::newRow("Р written without a blank") << "ГОСТ Р52901"
+                                               << "Р 52901"
+                                               << "%Р 52901%";
     QTest::newRow("Latin P widened") << "P 52901"
                                      << "P 52901"
                                      << "%[PpРр] 52901%";

@@ -2,6 +2,8 @@
 
 #include "base/text_rules.h"
 
+#include <QRegularExpression>
+
 namespace {
 const QString kCyrillicEr = QStringLiteral("Рр");
 
@@ -59,6 +61,10 @@ StandardsSearch standardsSearch(const QString& typed) {
     search.text = trimControl(typed);
     if (const qsizetype word = designationWordLength(search.text))
         search.text = trimControl(search.text.mid(word));
+    // "Р52901", as the designation is often written, is the catalogue's "Р 52901".
+    static const QRegularExpression erThenDigit(QStringLiteral("^[PpРр]\\d"));
+    if (erThenDigit.match(search.text).hasMatch())
+        search.text.insert(1, u' ');
     search.likePattern = u'%' + widenLatinP(search.text) + u'%';
     return search;
 }
