@@ -461,6 +461,19 @@ void TestBoxImport::addedAndRenewed() {
     const ImportResult again = importResult(file);
     QCOMPARE(again.added, 0);
     QCOMPARE(again.renewed, 4);
+
+    // Rows with sizes but no number are skipped, and named so no box goes unnoticed; a row with
+    // nothing in it is no box.
+    const QString gaps = writeSheet({{kNumber, kLength, kWidth, kHeight},
+                                     grid("1", 300, 200, 150),
+                                     grid("", 360, 260, 210),
+                                     {kNone, kNone, kNone, kNone},
+                                     grid(" ", 30, 30, 30)});
+    QCOMPARE(importResultText(importResult(gaps)),
+             QStringLiteral("Импортировано строк: 1\nДобавлено: 0, обновлено: 1\n"
+                            "Без номера ящика пропущено строк с размерами: 2 (строки 3, 5)\n"
+                            "Книга «%1», лист «Лист1»")
+                 .arg(QFileInfo(gaps).fileName()));
 }
 
 void TestBoxImport::uncalculatedFormulaIsExplained() {

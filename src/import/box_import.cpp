@@ -42,6 +42,14 @@ QString withSource(const QString& message, const Worksheet& sheet) {
                         .arg(cellName(row, column)));
 }
 
+bool isBlank(const CellValue& cell) {
+    return cell.kind == CellValue::Kind::Empty ||
+           (cell.kind == CellValue::Kind::Text && trimControl(cell.text).isEmpty());
+}
+
+// At most this many of the rows skipped for want of a number are named in the result.
+constexpr int kNamedSkippedRows = 10;
+
 int countBoxes(DbConnection& connection, const SqlDialect& dialect, int standardId) {
     return connection.execSqlScalar(dialect.countBoxes(), {standardId}).toInt();
 }
@@ -167,11 +175,22 @@ QString importResultText(const ImportResult& result) {
     Worksheet source;
     source.name = result.sheetName;
     source.fileName = result.fileName;
-    return QStringLiteral("Импортировано строк: %1\nДобавлено: %2, обновлено: %3\n%4")
+    QString skipped;
+    if (const auto& rows = result.skippedWithoutNumber; !rows.empty()) {
+        QStringList named;
+        for (std::size_t i = 0; i < rows.size() && i < kNamedSkippedRows; ++i)
+            named << QString::number(rows[i]);
+        skipped = QStringLiteral("Без номера ящика пропущено строк с размерами: %1 (%2 %3%4)\n")
+                      .arg(rows.size())
+                      .arg(rows.size() == 1 ? QStringLiteral("строка") : QStringLiteral("строки"),
+                           named.join(QStringLiteral(", ")),
+                           rows.size() > kNamedSkippedRows ? QStringLiteral(", …") : QString());
+    }
+    return QStringLiteral("Импортировано строк: %1\nДобавлено: %2, обновлено: %3\n%4%5")
         .arg(result.imported)
         .arg(result.added)
         .arg(result.renewed)
-        .arg(importSourceText(source));
+        .arg(skipped, importSourceText(source));
 }
 
 ImportResult importBoxes(DbConnection& connection, const SqlDialect& dialect, int standardId,
@@ -232,8 +251,14 @@ ImportResult importBoxes(DbConnection& connection, const SqlDialect& dialect, in
                     QStringLiteral("В ячейке %1 ошибка формулы «%2» вместо номера ящика")
                         .arg(cellName(row, columns.number), numberCell.text));
             const QString number = trimControl(cellText(numberCell));
-            if (number.isEmpty())
+            if (number.isEmpty()) {
+                // Skipped as ever, but a row with sizes is a box the user would miss unawares.
+                if (!isBlank(sheet.cell(row, columns.length)) ||
+                    !isBlank(sheet.cell(row, columns.width)) ||
+                    !isBlank(sheet.cell(row, columns.height)))
+                    result.skippedWithoutNumber.push_back(row);
                 continue;
+            }
             const double length =
                 cellSize(sheet.cell(row, columns.length), row, columns.length, u"Длина");
             const double width =
@@ -252,10 +277,7 @@ ImportResult importBoxes(DbConnection& connection, const SqlDialect& dialect, in
             for (const auto& s : sizes) {
                 if (s.value > 0)
                     continue;
-                const CellValue& cell = sheet.cell(row, s.column);
-                const bool empty =
-                    cell.kind == CellValue::Kind::Empty ||
-                    (cell.kind == CellValue::Kind::Text && trimControl(cell.text).isEmpty());
+                const bool empty = isBlank(sheet.cell(row, s.column));
                 const QString name = QString::fromUtf16(s.name);
                 throw Exception(
                     QStringLiteral("Ошибка размеров в строке %1\n%2")

@@ -3,6 +3,7 @@
 #include "import/workbook.h"
 
 #include <functional>
+#include <vector>
 
 class DbConnection;
 class SqlDialect;
@@ -52,6 +53,7 @@ struct ImportResult {
     int imported = 0; // rows merged: added + renewed
     int added = 0;    // boxes that were not in the standard
     int renewed = 0;  // boxes matched on number and sizes, whose volume was renewed
+    std::vector<int> skippedWithoutNumber; // rows with sizes but no number, skipped
     QString fileName;
     QString sheetName;
 };
