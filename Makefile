@@ -94,10 +94,11 @@ format:
 format-check:
 	find src tests bench tools -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run -Werror
 
-# The program and its tests once with clang, warnings as errors (nothing is run).
+# The program, its tests and its benchmarks once with clang, warnings as errors (nothing is run):
+# a benchmark that no longer builds shows here, not at the next measurement.
 build-clang: ci-deps
 	cmake -S . -B build-clang -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DVELTARA_WERROR=ON \
-		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+		-DVELTARA_BENCH=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build-clang
 
 # The Debian package of the release build: build/veltara_<version>_<arch>.deb.

@@ -102,9 +102,9 @@ int merge(const QString& file, int runs, DbBackend backend) {
     std::vector<Row> rows;
     const BoxColumns columns = findBoxColumns(sheet);
     for (int r = 2; r <= sheet.lastRow(); ++r) {
-        const double l = cellSize(sheet.cell(r, columns.length), r, columns.length);
-        const double b = cellSize(sheet.cell(r, columns.width), r, columns.width);
-        const double h = cellSize(sheet.cell(r, columns.height), r, columns.height);
+        const double l = cellSize(sheet.cell(r, columns.length), r, columns.length, u"Длина");
+        const double b = cellSize(sheet.cell(r, columns.width), r, columns.width, u"Ширина");
+        const double h = cellSize(sheet.cell(r, columns.height), r, columns.height, u"Высота");
         rows.push_back({cellText(sheet.cell(r, columns.number)), l, b, h, l * b * h / 1000000.0});
     }
 

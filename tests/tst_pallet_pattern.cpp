@@ -237,6 +237,30 @@ void TestPalletPattern::layerIsCentredSoTurnedLayersStack() {
             QVERIFY(std::abs(layer[i].y - turned[i].y) < 1e-6);
         }
     }
+    // Boxes that touch still touch when their places are written to a thousandth of a
+    // millimetre, as the JSON API writes them: centring does not leave them half a thousandth
+    // off the grid, to be rounded apart and into each other.
+    PalletRequest r;
+    r.boxLength = 399.747;
+    r.boxWidth = 160.277;
+    r.boxHeight = 200;
+    const std::vector<Placement> boxes = planPallet(r).layer.boxes;
+    QVERIFY(boxes.size() >= 12);
+    const auto written = [](double mm) { return std::round(mm * 1000) / 1000; };
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            const Placement& a = boxes[i];
+            const Placement& b = boxes[j];
+            const bool apart = written(a.x) + a.length <= written(b.x) + 1e-9 ||
+                               written(b.x) + b.length <= written(a.x) + 1e-9 ||
+                               written(a.y) + a.width <= written(b.y) + 1e-9 ||
+                               written(b.y) + b.width <= written(a.y) + 1e-9;
+            QVERIFY2(apart, qPrintable(QStringLiteral("%1,%2 and %3,%4")
+                                           .arg(a.x, 0, 'f', 6)
+                                           .arg(a.y, 0, 'f', 6)
+                                           .arg(b.x, 0, 'f', 6)
+                                           .arg(b.y, 0, 'f', 6)));
+        }
 }
 
 void TestPalletPattern::requestErrorsNameTheFigure_data() {

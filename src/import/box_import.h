@@ -33,9 +33,10 @@ QString cellText(const CellValue& cell);
 bool parseSizeText(const QString& text, double& value);
 
 // A size cell (sheet row `row`, column `column`) in millimetres: empty (or blank text) gives 0, a
-// number itself, a text the number parseSizeText reads. Other texts raise ConversionError; a
-// formula without a calculated value raises Exception.
-double cellSize(const CellValue& cell, int row, int column);
+// number itself, a text the number parseSizeText reads. Other texts raise ConversionError naming
+// the size (`name`: "Длина", …) and its cell; a formula without a calculated value raises
+// Exception.
+double cellSize(const CellValue& cell, int row, int column, const char16_t* name);
 
 // "Книга «boxes.xlsx», лист «Ящики»" (just the sheet for a sheet not read from a file).
 QString importSourceText(const Worksheet& sheet);

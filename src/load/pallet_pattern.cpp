@@ -10,21 +10,27 @@ namespace {
 // The search's unit: the coarsest of 0.1, 0.01 and 0.001 mm in which every size is exact, so three
 // boxes of 266.65 mm lie on 800 mm; sizes exact in none of them take 0.1 mm (boxes rounded up,
 // the pallet down). A finer unit only where it is needed: its raster has more distinct points,
-// and its tables one entry a unit of the pallet's side, which kMaxUnits bounds.
+// and its tables one entry a unit of the pallet's side, which kMaxUnits bounds; a pallet too long
+// for the exact unit takes the finest within the bound, still rounding as little as it can.
 constexpr double kUnitsPerMm[] = {10.0, 100.0, 1000.0};
 constexpr double kMaxUnits = 2'000'000;
 
 double unitsPerMm(std::initializer_list<double> sizes) {
+    const auto exactIn = [&sizes](double units) {
+        return std::all_of(sizes.begin(), sizes.end(), [units](double mm) {
+            return std::abs(mm * units - std::round(mm * units)) < 1e-6;
+        });
+    };
+    const double* const exact =
+        std::find_if(std::begin(kUnitsPerMm), std::end(kUnitsPerMm), exactIn);
+    if (exact == std::end(kUnitsPerMm))
+        return kUnitsPerMm[0];
     const double largest = std::max(sizes);
-    for (double units : kUnitsPerMm) {
-        if (largest * units > kMaxUnits)
-            break;
-        if (std::all_of(sizes.begin(), sizes.end(), [units](double mm) {
-                return std::abs(mm * units - std::round(mm * units)) < 1e-6;
-            }))
-            return units;
-    }
-    return kUnitsPerMm[0];
+    double units = kUnitsPerMm[0];
+    for (const double* u = std::begin(kUnitsPerMm); u <= exact; ++u)
+        if (largest * *u <= kMaxUnits)
+            units = *u;
+    return units;
 }
 
 int floorUnits(double mm, double units) {

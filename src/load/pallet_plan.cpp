@@ -80,8 +80,11 @@ PalletPlan planPallet(const PalletRequest& r) {
             minY = std::min(minY, p.y);
             maxY = std::max(maxY, p.y + p.width);
         }
-        const double dx = (r.palletLength - (maxX - minX)) / 2 - minX;
-        const double dy = (r.palletWidth - (maxY - minY)) / 2 - minY;
+        // On the thousandth of a millimetre, the finest unit of the search, so boxes that touch
+        // still touch when their places are written to that precision (the JSON API's).
+        const auto onGrid = [](double mm) { return std::floor(mm * 1000 + 1e-6) / 1000; };
+        const double dx = onGrid((r.palletLength - (maxX - minX)) / 2 - minX);
+        const double dy = onGrid((r.palletWidth - (maxY - minY)) / 2 - minY);
         for (Placement& p : plan.layer.boxes) {
             p.x += dx;
             p.y += dy;
