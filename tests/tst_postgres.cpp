@@ -282,12 +282,26 @@ void TestPostgres::lostSessionComesBackByItself() {
     QVERIFY(b.form->FCurrentPdfPath.isEmpty());
     const quint64 second = b.form->FConnection->sessionNumber();
     const QString attached = b.folder.file("attached elsewhere.pdf");
-    b.folder.write("attached elsewhere.pdf", "%PDF-1.4\n");
+    {
+        QPdfWriter writer(attached);
+        QPainter painter(&writer);
+        painter.drawText(200, 400, QStringLiteral("Ящики"));
+    }
     other.execSql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                   "WHERE datname = current_database() AND pid <> pg_backend_pid()");
     other.execSql("UPDATE Standards SET PdfPath = ? WHERE Code = '9142-2014'", {attached});
     QTRY_VERIFY_WITH_TIMEOUT(b.form->FConnection->sessionNumber() != second, kNoHangMs);
     QTRY_COMPARE_WITH_TIMEOUT(b.form->FCurrentPdfPath, attached, 5000);
+    QTRY_VERIFY(b.form->FPdfPreview);
+    // A session that comes back with nothing changed leaves the reader where it was.
+    // (Marked: a reader made anew could take the old one's address.)
+    b.form->FPdfPreview->widget()->setProperty("reading", true);
+    const quint64 third = b.form->FConnection->sessionNumber();
+    other.execSql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                  "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+    QTRY_VERIFY_WITH_TIMEOUT(b.form->FConnection->sessionNumber() != third, kNoHangMs);
+    QTest::qWait(200);
+    QVERIFY(b.form->FPdfPreview && b.form->FPdfPreview->widget()->property("reading").toBool());
     QCOMPARE(b.messages, QStringList{});
 }
 

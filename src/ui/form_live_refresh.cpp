@@ -31,7 +31,9 @@ void TStandardsMainForm::WatchCatalogue() {
     connect(FCatalogueWatcher.get(), &CatalogueWatcher::reconnected, this, [this] {
         handle([this] {
             CatalogueChanged(QStringLiteral("boxes"), FCurrentStandardId);
-            if (FCurrentStandardId > 0)
+            // Only a path that changed: showing the same PDF again would lose the reader's page.
+            if (FCurrentStandardId > 0 && !FConnection->inTransaction() &&
+                StoredPdfPath() != FCurrentPdfPath)
                 CatalogueChanged(QStringLiteral("pdf"), FCurrentStandardId);
             // A grid that could not be read while the server was away is read now, once: when
             // this read fails too (a server that takes sessions but not reads), the next try is
@@ -81,14 +83,18 @@ void TStandardsMainForm::CatalogueChanged(const QString& what, int standardId) {
         return;
     }
     if (what == QLatin1String("pdf")) {
-        DbQuery query(FConnection.get());
-        query.setSql(FDialect->standardById());
-        query.setParam(QStringLiteral("id"), FCurrentStandardId);
-        query.open();
-        const int column = query.fieldIndex(QStringLiteral("PdfPath"));
         // Shown again even when the stored path is the same: attaching again replaces the file.
-        FCurrentPdfPath = column >= 0 ? DbField(query, column).asString() : QString();
+        FCurrentPdfPath = StoredPdfPath();
         if (FShowPdf || !FCurrentIsDimensional)
             ShowPdf();
     }
+}
+
+QString TStandardsMainForm::StoredPdfPath() {
+    DbQuery query(FConnection.get());
+    query.setSql(FDialect->standardById());
+    query.setParam(QStringLiteral("id"), FCurrentStandardId);
+    query.open();
+    const int column = query.fieldIndex(QStringLiteral("PdfPath"));
+    return column >= 0 && query.recordCount() > 0 ? DbField(query, column).asString() : QString();
 }

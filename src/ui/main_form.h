@@ -209,6 +209,7 @@ public:
     // ---- form_live_refresh.cpp: changes made by other desktops on a shared catalogue ----
     void WatchCatalogue();
     void CatalogueChanged(const QString& what, int standardId);
+    QString StoredPdfPath(); // of the current standard, as the catalogue holds it now
     std::unique_ptr<CatalogueWatcher> FCatalogueWatcher;
     // Another desktop's imports reach the fit search once a burst of notices has passed.
     QTimer* FLoadBoxesRefresh = nullptr;
