@@ -16,6 +16,21 @@ set_property(SOURCE src/base/program_folder.cpp APPEND PROPERTY
 set_property(SOURCE src/app/entry.cpp APPEND PROPERTY
     COMPILE_DEFINITIONS VELTARA_APP_ID="${VELTARA_APP_ID}")
 
+# The release history is written, not made from the version: a new version needs its own entry in
+# the changelog and in the metainfo, or the package would give it the last release's text and date.
+file(STRINGS resources/linux/changelog newest_entry LIMIT_COUNT 1)
+string(REGEX MATCH "^veltara \\(([^)]*)\\)" newest_entry "${newest_entry}")
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "The newest entry of resources/linux/changelog is for version "
+                        "\"${CMAKE_MATCH_1}\": add one for ${PROJECT_VERSION} above it")
+endif()
+file(READ resources/linux/veltara.metainfo.xml metainfo)
+string(FIND "${metainfo}" "<release version=\"${PROJECT_VERSION}\"" release_at)
+if(release_at EQUAL -1)
+    message(FATAL_ERROR "resources/linux/veltara.metainfo.xml has no <release> for version "
+                        "${PROJECT_VERSION}: add one (with its date) to <releases>")
+endif()
+
 set(linux_dir "${CMAKE_CURRENT_BINARY_DIR}/linux")
 configure_file(resources/linux/veltara.desktop "${linux_dir}/${VELTARA_APP_ID}.desktop" @ONLY)
 configure_file(resources/linux/veltara.metainfo.xml "${linux_dir}/${VELTARA_APP_ID}.metainfo.xml" @ONLY)

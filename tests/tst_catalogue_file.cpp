@@ -318,7 +318,8 @@ void TestCatalogueFile::unreadableSettingsOpenNothing() {
     QVERIFY(QDir(folder.path()).mkdir("settings.ini"));
     DbConnection db;
     const QString failure = failureOf([&] { openCatalog(db); });
-    QVERIFY2(failure.contains("Не удалось прочитать " + folder.file("settings.ini")),
+    QVERIFY2(failure.contains("Не удалось прочитать " + folder.file("settings.ini") +
+                              ": это папка, а не файл"),
              qPrintable(failure));
     QVERIFY(!db.connected());
     QVERIFY(!QFile::exists(folder.file("data/Veltara.db")));

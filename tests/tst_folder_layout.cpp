@@ -35,12 +35,14 @@ struct InstalledTree {
             write("share/veltara/installed", "installed\n");
         qputenv("XDG_DATA_HOME", file("home/data").toUtf8());
         qputenv("XDG_CONFIG_HOME", file("home/config").toUtf8());
+        qputenv("XDG_CONFIG_DIRS", file("etc/xdg").toUtf8());
         setProgramFolderOverride(file("bin"));
     }
     ~InstalledTree() {
         setProgramFolderOverride(QString());
         qunsetenv("XDG_DATA_HOME");
         qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_CONFIG_DIRS");
     }
     QString file(const QString& relative) const { return prefix.filePath(relative); }
     QString userData(const QString& relative) const {
@@ -117,11 +119,22 @@ void TestFolderLayout::installedPaths() {
     QCOMPARE(writableFolder(), tree.file("home/data/veltara"));
     QCOMPARE(writablePath("startup.log"), tree.userData("startup.log"));
     QCOMPARE(writablePath("/elsewhere/Veltara.db"), QStringLiteral("/elsewhere/Veltara.db"));
-    // Settings: the user's copy when there is one, else the program folder's.
+    // Settings: the user's copy when there is one, else the system's, else the program folder's.
     QCOMPARE(configPath("settings.ini"), tree.file("bin/settings.ini"));
+    tree.write("etc/xdg/veltara/settings.ini", "[Database]\n");
+    QCOMPARE(configPath("settings.ini"), tree.file("etc/xdg/veltara/settings.ini"));
     tree.write("home/config/veltara/settings.ini", "[Database]\n");
     QCOMPARE(configPath("settings.ini"), tree.userConfig("settings.ini"));
     QCOMPARE(configPath("integrations.ini"), tree.file("bin/integrations.ini"));
+    // The user's copy that cannot be reached (a link to a share not mounted) is still the one:
+    // reading it then fails, rather than another file's settings taking its place unseen.
+    QFile::remove(tree.userConfig("settings.ini"));
+    QVERIFY(QFile::link(tree.file("unmounted/settings.ini"), tree.userConfig("settings.ini")));
+    QCOMPARE(configPath("settings.ini"), tree.userConfig("settings.ini"));
+    const AppSettings settings = loadSettings();
+    QVERIFY2(
+        settings.readError.startsWith("Не удалось прочитать " + tree.userConfig("settings.ini")),
+        qPrintable(settings.readError));
 }
 
 void TestFolderLayout::unwritableProgramFolderIsInstalled() {

@@ -1,6 +1,7 @@
 #include "base/ini_file.h"
 
 #include "base/errors.h"
+#include "base/program_folder.h"
 #include "base/text_rules.h"
 
 #include <QDir>
@@ -46,15 +47,15 @@ QString decode(const QByteArray& bytes) {
 
 IniFile IniFile::load(const QString& path, QString* error) {
     QFile file(path);
-    if (!file.exists())
+    if (nothingAt(path))
         return {};
     const auto fail = [&](const QString& reason) {
         if (error)
             *error = FileError::unreadable(QDir::toNativeSeparators(path), reason).message();
         return IniFile{};
     };
-    if (!QFileInfo(path).isFile())
-        return fail(QStringLiteral("это не файл"));
+    if (QFileInfo(path).isDir())
+        return fail(QStringLiteral("это папка, а не файл"));
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
     const QByteArray bytes = file.readAll();

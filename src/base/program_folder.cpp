@@ -2,8 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <sys/stat.h>
+#endif
 
 #ifndef VELTARA_SHARE_FROM_BIN
 #define VELTARA_SHARE_FROM_BIN "../share/veltara"
@@ -68,10 +74,24 @@ QString userConfigFolder() {
 }
 
 QString configPath(const QString& name) {
-    if (folderLayout() == FolderLayout::Installed) {
-        const QString own = QDir(userConfigFolder()).filePath(name);
-        if (QFileInfo::exists(own))
-            return own;
-    }
+    if (folderLayout() == FolderLayout::Installed)
+        for (const QString& folder :
+             QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {
+            const QString candidate = QDir(QDir(folder).filePath(kUserFolderName)).filePath(name);
+            if (!nothingAt(candidate))
+                return candidate;
+        }
     return QDir(programFolder()).filePath(name);
+}
+
+bool nothingAt(const QString& path) {
+#ifdef Q_OS_UNIX
+    struct stat entry {};
+    if (::lstat(QFile::encodeName(path).constData(), &entry) == 0)
+        return false;
+    return errno == ENOENT || errno == ENOTDIR;
+#else
+    const QFileInfo info(path);
+    return !info.exists() && !info.isSymLink();
+#endif
 }

@@ -34,8 +34,14 @@ QString writableFolder();
 QString writablePath(const QString& relative);
 
 // A configuration file the user may edit (settings.ini, integrations.ini). Installed: the user's
-// configuration folder's copy (~/.config/veltara on Linux) when it exists, else the program
-// folder's. Portable: the program folder's.
+// configuration folder's copy (~/.config/veltara on Linux) when there is one, else the system's
+// (/etc/xdg/veltara, an administrator's for every user), else the program folder's. Portable: the
+// program folder's. A copy that is there but cannot be reached (a link to a share not mounted, a
+// folder that may not be searched) is the one taken, so reading it fails and says so.
 QString configPath(const QString& name);
+
+// Whether nothing at all stands at `path`. A dangling link, or an entry in a folder that may not
+// be searched, is something: only unreadable.
+bool nothingAt(const QString& path);
 // The user's configuration folder of an installed program.
 QString userConfigFolder();
