@@ -4,6 +4,7 @@
 #include "handoff/integrations.h"
 #include "write_faults.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -124,6 +125,14 @@ void TestIntegrations::settingsAndDefaults() {
     QCOMPARE(tools[2].Executable, folder.file("Local") + "/Programs/QuellowPro/Quellow-pro.exe");
     QCOMPARE(expandPathVariables("%UserProfile%|%LOCALAPPDATA%"),
              qEnvironmentVariable("USERPROFILE") + "|" + folder.file("Local"));
+
+    // A file that is there but cannot be read is said so, not taken for no tools configured.
+    folder.remove("integrations.ini");
+    QVERIFY(QDir(folder.path()).mkdir("integrations.ini"));
+    QString error;
+    tools = loadIntegrationSettings(folder.file("integrations.ini"), &error);
+    QVERIFY2(error.startsWith("Не удалось прочитать " + folder.file("integrations.ini")),
+             qPrintable(error));
 }
 
 namespace {

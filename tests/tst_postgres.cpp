@@ -10,6 +10,7 @@
 #include "db/db_connection.h"
 #include "db/db_query.h"
 #include "db/seed_loader.h"
+#include "db/shared_pdfs.h"
 #include "db/sql_dialect.h"
 #include "documents/pdf_store.h"
 #include "import/box_import.h"
@@ -302,6 +303,37 @@ void TestPostgres::lostSessionComesBackByItself() {
     QTRY_VERIFY_WITH_TIMEOUT(b.form->FConnection->sessionNumber() != third, kNoHangMs);
     QTest::qWait(200);
     QVERIFY(b.form->FPdfPreview && b.form->FPdfPreview->widget()->property("reading").toBool());
+
+    // A PDF replaced meanwhile keeps the path (every attach stores the standard's own file): it
+    // shows by the catalogue's copy differing from this desktop's.
+    const int id = b.form->FCurrentStandardId;
+    const QString store = storedPdfPath(id);
+    const auto share = [&](const QString& text) {
+        const QString file = b.folder.file("shared.pdf");
+        {
+            QPdfWriter writer(file);
+            QPainter painter(&writer);
+            painter.drawText(200, 400, text);
+        }
+        DbTransaction attaching(other);
+        SharedPdfs().store(other, SqlDialect(DbBackend::Postgres), id, file);
+        other.execSql("UPDATE Standards SET PdfPath = ? WHERE Id = ?", {store, id});
+        attaching.commit();
+        return readAll(file);
+    };
+    share(QStringLiteral("Первая редакция"));
+    b.clickRow(b.rowOf("▦ ГОСТ 1111-2000"));
+    b.clickRow(b.rowOf("PDF ГОСТ 9142-2014"));
+    QTRY_VERIFY(b.form->FPdfPreview);
+    b.form->FPdfPreview->widget()->setProperty("reading", true);
+    const quint64 fourth = b.form->FConnection->sessionNumber();
+    other.execSql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                  "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+    const QByteArray corrected = share(QStringLiteral("Исправленная редакция"));
+    QTRY_VERIFY_WITH_TIMEOUT(b.form->FConnection->sessionNumber() != fourth, kNoHangMs);
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(resolveStoredPdfPath(store)), corrected, 5000);
+    QTRY_VERIFY(b.form->FPdfPreview &&
+                !b.form->FPdfPreview->widget()->property("reading").toBool());
     QCOMPARE(b.messages, QStringList{});
 }
 

@@ -45,8 +45,8 @@ void TestStandardsSearch::searchText_data() {
                                       << "Р 52901"
                                       << "%Р 52901%";
     QTest::newRow("Р written without a blank") << "ГОСТ Р52901"
-                                               << "Р52901"
-                                               << "%Р%52901%";
+                                               << "Р 52901"
+                                               << "%Р 52901%";
     QTest::newRow("Latin P widened") << "P 52901"
                                      << "P 52901"
                                      << "%[PpРр] 52901%";
@@ -85,8 +85,8 @@ void TestStandardsSearch::patternMatches_data() {
     QTest::addColumn<bool>("matches");
     QTest::newRow("Р against its number finds the code") << "Р52901"
                                                          << "Р 52901-2007" << true;
-    QTest::newRow("and a code written so") << "р52901"
-                                           << "Р52901-2007" << true;
+    QTest::newRow("a digit found later in the number is no match") << "Р1"
+                                                                   << "Р 52901-2007" << false;
     QTest::newRow("Latin P finds Cyrillic Р") << "P 52901"
                                               << "Р 52901-2007" << true;
     QTest::newRow("lower-case Latin p too") << "ГОСТ p 54463"

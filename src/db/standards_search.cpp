@@ -61,12 +61,11 @@ StandardsSearch standardsSearch(const QString& typed) {
     search.text = trimControl(typed);
     if (const qsizetype word = designationWordLength(search.text))
         search.text = trimControl(search.text.mid(word));
-    // "Р52901", as the designation is often written, finds the catalogue's "Р 52901" and itself.
+    // "Р52901", as the designation is often written, is the catalogue's "Р 52901" (a wildcard
+    // between them would let "Р1" find every Р code with a 1 anywhere in its number or year).
     static const QRegularExpression erThenDigit(QStringLiteral("^[PpРр]\\d"));
     if (erThenDigit.match(search.text).hasMatch())
-        search.likePattern =
-            u'%' + widenLatinP(search.text.left(1)) + u'%' + widenLatinP(search.text.mid(1)) + u'%';
-    else
-        search.likePattern = u'%' + widenLatinP(search.text) + u'%';
+        search.text.insert(1, u' ');
+    search.likePattern = u'%' + widenLatinP(search.text) + u'%';
     return search;
 }

@@ -8,7 +8,7 @@
 // as "Р 52901-2007" begin with, as it looks the same.
 struct StandardsSearch {
     QString text;        // the trimmed rest; empty: every standard
-    QString likePattern; // "%" + the rest, P widened to [PpРр], + "%" ("%Р%52901%" for "Р52901")
+    QString likePattern; // "%" + the rest, P widened to [PpРр], + "%" ("Р52901" as "Р 52901")
 };
 
 StandardsSearch standardsSearch(const QString& typed);

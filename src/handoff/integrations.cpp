@@ -50,8 +50,8 @@ QString joinPathParts(const QString& first, const QString& second) {
     return first + u'/' + second;
 }
 
-QVector<TIntegration> loadIntegrationSettings(const QString& iniPath) {
-    return loadIntegrationSettings(IniFile::load(iniPath));
+QVector<TIntegration> loadIntegrationSettings(const QString& iniPath, QString* error) {
+    return loadIntegrationSettings(IniFile::load(iniPath, error));
 }
 
 QVector<TIntegration> loadIntegrationSettings(const IniFile& ini) {

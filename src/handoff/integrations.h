@@ -22,7 +22,8 @@ QString defaultToolArguments();
 
 // Reads integrations.ini: one entry per fixed key, in key order, with its defaults, the fixed
 // caption of Brunsel and the Quellow executable under LOCALAPPDATA when it is there.
-QVector<TIntegration> loadIntegrationSettings(const QString& iniPath);
+// A file that is there but cannot be read gives no tools, and says why in `error`.
+QVector<TIntegration> loadIntegrationSettings(const QString& iniPath, QString* error = nullptr);
 QVector<TIntegration> loadIntegrationSettings(const IniFile& ini);
 
 // Replaces %LOCALAPPDATA% and then %USERPROFILE% (any letter case) by their environment values.

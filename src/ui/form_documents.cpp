@@ -37,22 +37,23 @@ QString notEmbeddedHint() {
 }
 } // namespace
 
-void TStandardsMainForm::FetchSharedPdf() {
+bool TStandardsMainForm::FetchSharedPdf() {
     if (FCurrentPdfPath.isEmpty() || FCurrentStandardId <= 0 || !FConnection || !FDialect)
-        return;
+        return false;
     // The path is shared data that any desktop can set: the catalogue's copy is written only as
     // this desktop's own store file of the standard, never wherever the path points.
     const QString local = resolveStoredPdfPath(FCurrentPdfPath);
     if (local != resolveStoredPdfPath(storedPdfPath(FCurrentStandardId)))
-        return;
+        return false;
     try {
         const Dialogs::BusyCursor busy;
-        FSharedPdfs.fetch(*FConnection, *FDialect, FCurrentStandardId, local);
+        return FSharedPdfs.fetch(*FConnection, *FDialect, FCurrentStandardId, local);
     } catch (const std::exception& e) {
         // The copy this desktop has, if any, is shown; the user learns why it may be an old one.
         Dialogs::showError(this,
                            QStringLiteral("Не удалось получить PDF из общей базы данных:\r\n") +
                                describeFailure(e).message);
+        return false;
     }
 }
 

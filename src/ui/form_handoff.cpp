@@ -43,7 +43,13 @@ void TStandardsMainForm::UpdatePickerButton() {
 }
 
 void TStandardsMainForm::LoadIntegrations() {
-    FIntegrations = loadIntegrationSettings(configPath(QStringLiteral("integrations.ini")));
+    QString unreadable;
+    FIntegrations =
+        loadIntegrationSettings(configPath(QStringLiteral("integrations.ini")), &unreadable);
+    // The tools it names would be missing unexplained.
+    if (!unreadable.isEmpty())
+        Dialogs::showError(this,
+                           unreadable + QStringLiteral("\nКнопки внешних программ не показаны."));
     qDeleteAll(FIntegrationButtons);
     FIntegrationButtons.clear();
     for (int i = 0; i < FIntegrations.size(); ++i) {

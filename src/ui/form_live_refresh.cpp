@@ -31,10 +31,7 @@ void TStandardsMainForm::WatchCatalogue() {
     connect(FCatalogueWatcher.get(), &CatalogueWatcher::reconnected, this, [this] {
         handle([this] {
             CatalogueChanged(QStringLiteral("boxes"), FCurrentStandardId);
-            // Only a path that changed: showing the same PDF again would lose the reader's page.
-            if (FCurrentStandardId > 0 && !FConnection->inTransaction() &&
-                StoredPdfPath() != FCurrentPdfPath)
-                CatalogueChanged(QStringLiteral("pdf"), FCurrentStandardId);
+            RecheckPdfAfterReconnect();
             // A grid that could not be read while the server was away is read now, once: when
             // this read fails too (a server that takes sessions but not reads), the next try is
             // the user's, so failures do not follow one another by themselves.
@@ -88,6 +85,22 @@ void TStandardsMainForm::CatalogueChanged(const QString& what, int standardId) {
         if (FShowPdf || !FCurrentIsDimensional)
             ShowPdf();
     }
+}
+
+// A PDF attached elsewhere while this desktop's session was away is shown; the same one is not
+// shown again, which would lose the reader's page. Every attach stores the same path, so a
+// replaced PDF shows by the catalogue's copy differing from this desktop's.
+void TStandardsMainForm::RecheckPdfAfterReconnect() {
+    if (FCurrentStandardId <= 0 || !FConnection)
+        return;
+    // The window's own import is writing: looked at once it has ended.
+    if (FConnection->inTransaction()) {
+        QTimer::singleShot(kLoadBoxesRefreshMs, this,
+                           [this] { handle([this] { RecheckPdfAfterReconnect(); }); });
+        return;
+    }
+    if (StoredPdfPath() != FCurrentPdfPath || FetchSharedPdf())
+        CatalogueChanged(QStringLiteral("pdf"), FCurrentStandardId);
 }
 
 QString TStandardsMainForm::StoredPdfPath() {

@@ -177,7 +177,7 @@ public:
     void ShowDocumentHint(const QString& text); // an empty text hides the hint
 
     // Brings this desktop's copy of the PDF up to the shared catalogue's (PostgreSQL).
-    void FetchSharedPdf();
+    bool FetchSharedPdf(); // true when the catalogue's copy replaced this desktop's
 
     std::unique_ptr<PdfPreviewHandler> FPdfPreview;
     SharedPdfs FSharedPdfs;
@@ -210,6 +210,7 @@ public:
     void WatchCatalogue();
     void CatalogueChanged(const QString& what, int standardId);
     QString StoredPdfPath(); // of the current standard, as the catalogue holds it now
+    void RecheckPdfAfterReconnect();
     std::unique_ptr<CatalogueWatcher> FCatalogueWatcher;
     // Another desktop's imports reach the fit search once a burst of notices has passed.
     QTimer* FLoadBoxesRefresh = nullptr;
