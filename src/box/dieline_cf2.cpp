@@ -5,7 +5,7 @@
 #include <string>
 
 namespace {
-constexpr int kPointage = 2; // the usual 2 pt rule
+constexpr int kPointage = 2; // a 2 pt (0.71 mm) rule, the usual cutting rule; see the README
 constexpr int kCut = 1;
 constexpr int kCrease = 2;
 
