@@ -170,6 +170,8 @@ void TestBoxImport::headerColumns_data() {
                                << QList<int>{1, 2, 3, 0};
     QTest::newRow("letters with their unit, as the README lists them")
         << QVariantList{"N", "L, мм", "B, мм", "H, мм"} << QList<int>{1, 2, 3, 4};
+    QTest::newRow("B and H typed on the Russian keyboard")
+        << QVariantList{"Номер", "L, мм", "В, мм", "Н"} << QList<int>{1, 2, 3, 4};
     QTest::newRow("headers that are numbers")
         << QVariantList{1.0, kLength} << QList<int>{0, 2, 0, 0};
 }
@@ -271,6 +273,10 @@ void TestBoxImport::failuresLeaveTheCatalogueAsItWas_data() {
     QTest::newRow("sizes whose volume is no number")
         << SheetRows{header, grid("1", 1e200, 1e200, 1)} << "Exception"
         << "Ошибка размеров в строке 2\nРазмеры так велики, что объём ящика не вычисляется";
+    QTest::newRow("box number longer than 100 characters")
+        << SheetRows{header, grid(QString(100, u'9'), 1, 1, 1), grid(QString(101, u'9'), 1, 1, 1)}
+        << "Exception"
+        << "Номер ящика в строке 3 длиннее 100 знаков (ячейка A3)";
     QTest::newRow("text that is not a number")
         << SheetRows{header, grid("1", 1, 1, 1), {"2", "300 мм", 1.0, 1.0}} << "ConversionError"
         << "Значение «300 мм» в строке 3 не является числом\nДлина, ячейка B3";

@@ -1,6 +1,9 @@
 // The load routes through the real server, asked by a real HTTP client (Qt's network access).
 #include "handoff/load_routes.h"
 
+#include "box/selected_box_json.h"
+#include "handoff/blank_routes.h"
+
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -43,6 +46,7 @@ private slots:
     void strengthWithEveryFigure();
     void palletOfTheSelectedBox();
     void noSelectedBox();
+    void oneBoxReadsTheSameOnEveryRoute();
 
 private:
     Answer get(const QString& pathAndQuery);
@@ -75,6 +79,15 @@ void TestLoadApi::initTestCase() {
     m_server = std::make_unique<JsonApiServer>([] { return QByteArray("{}"); },
                                                healthBody(QStringLiteral("SQLite")));
     addLoadRoutes(*m_server, m_holder);
+    addBlankRoutes(*m_server, [this] {
+        BlankRouteSnapshot b;
+        b.profiles = defaultBoardProfiles();
+        const LoadSnapshot s = m_holder.get();
+        if (s.selected)
+            b.box = SelectedBox{s.selected->number, s.selected->gost,   s.selected->length,
+                                s.selected->width,  s.selected->height, s.selected->boardGrade};
+        return b;
+    });
     m_server->start(0);
 }
 
@@ -261,6 +274,58 @@ void TestLoadApi::noSelectedBox() {
     QCOMPARE(get(QStringLiteral("/api/selected-box/strength?massKg=1")).status, 404);
     // A bad parameter is named before the missing box.
     QCOMPARE(get(QStringLiteral("/api/selected-box/pallet?maxHeightMm=abc")).status, 400);
+}
+
+// Sizes as a spreadsheet stores them (=12*25.4 is 304.79999999999995, a third has 17 digits):
+// the document, the blank, strength, pallet and fit answers give the same figures for one box.
+void TestLoadApi::oneBoxReadsTheSameOnEveryRoute() {
+    const CatalogBox box =
+        catalogBox("7", 1000.0 / 3, 304.79999999999995, 150.00000000000003, "Т15");
+    auto withBox = std::make_shared<std::vector<CatalogBox>>(std::vector<CatalogBox>{box});
+    const LoadSnapshot before = m_holder.get();
+    m_holder.update([&](LoadSnapshot& s) {
+        s.boxes = withBox;
+        s.selected = box;
+    });
+    const QJsonObject document =
+        QJsonDocument::fromJson(buildSelectedBoxJson({box.number, box.gost, box.length, box.width,
+                                                      box.height, box.boardGrade}))
+            .object()
+            .value("dimensions")
+            .toObject();
+    const Answer blankAnswer = get(QStringLiteral("/api/selected-box/blank"));
+    QCOMPARE(blankAnswer.status, 200);
+    const QJsonObject blank = blankAnswer.json;
+    const QJsonObject fit = get(QStringLiteral("/api/fit?length=290&width=300&height=140"))
+                                .json.value("boxes")[0]
+                                .toObject();
+    const struct {
+        const char* what;
+        QJsonObject inner;
+        QJsonObject outer;
+    } answers[] = {
+        {"blank", blank.value("inner").toObject(), blank.value("outer").toObject()},
+        {"strength",
+         get(QStringLiteral("/api/selected-box/strength?massKg=1")).json.value("inner").toObject(),
+         get(QStringLiteral("/api/selected-box/strength?massKg=1")).json.value("outer").toObject()},
+        {"pallet", get(QStringLiteral("/api/selected-box/pallet")).json.value("inner").toObject(),
+         get(QStringLiteral("/api/selected-box/pallet")).json.value("outer").toObject()},
+        {"fit", fit, {}},
+    };
+    for (const auto& a : answers) {
+        for (const char* side : {"length", "width", "height"}) {
+            QVERIFY2(document.contains(side), side);
+            QVERIFY2(a.inner.value(side).toDouble() == document.value(side).toDouble(),
+                     qPrintable(QStringLiteral("%1 %2: %3")
+                                    .arg(a.what, side)
+                                    .arg(a.inner.value(side).toDouble(), 0, 'g', 17)));
+        }
+        if (!a.outer.isEmpty()) // B board, 3 mm: the outer sizes carry no sum noise either
+            QVERIFY2(a.outer.value("length").toDouble() == 339.333333333333 &&
+                         a.outer.value("width").toDouble() == 310.8,
+                     a.what);
+    }
+    m_holder.update([&](LoadSnapshot& s) { s = before; });
 }
 
 QTEST_MAIN(TestLoadApi)

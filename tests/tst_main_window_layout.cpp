@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTableView>
 #include <QTest>
@@ -117,6 +118,12 @@ void TestMainWindowLayout::initialControls() {
     QCOMPARE(form->windowTitle(), QStringLiteral("Veltara"));
     QCOMPARE(form->size(), QSize(1280, 800));
     QCOMPARE(form->palette().color(QPalette::Window), QColor(0xEF, 0xF4, 0xF6));
+    // Named labels show catalogue texts (a box number "1<b>2</b>", a title with "&lt;"): none
+    // may read them as markup.
+    const QList<QLabel*> labels = form->findChildren<QLabel*>(QRegularExpression("^F"));
+    QVERIFY2(labels.size() >= 8, qPrintable(QString::number(labels.size())));
+    for (const QLabel* l : labels)
+        QVERIFY2(l->textFormat() == Qt::PlainText, qPrintable(l->objectName()));
 }
 
 void TestMainWindowLayout::geometry() {

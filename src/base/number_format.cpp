@@ -3,6 +3,7 @@
 #include "base/text_rules.h"
 
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -85,6 +86,16 @@ void appendShortestNumber(std::string& out, double value, char decimalPoint) {
     }
     out += 'E';
     out += std::to_string(exponent);
+}
+
+double shortestNumberValue(double value) {
+    if (!std::isfinite(value))
+        return value;
+    std::string text;
+    appendShortestNumber(text, value);
+    double parsed = 0;
+    std::from_chars(text.data(), text.data() + text.size(), parsed);
+    return parsed;
 }
 
 QString formatLocaleNumber(double value) {

@@ -10,6 +10,8 @@
 // At most 15 significant digits, trailing zeros dropped, no decimal point for whole numbers,
 // no exponent for magnitudes from 0.00001 up to 15 integer digits. Appends to `out`.
 void appendShortestNumber(std::string& out, double value, char decimalPoint = '.');
+// The value that text stands for: the double a reader of appendShortestNumber's text gets.
+double shortestNumberValue(double value);
 
 // The same form with the decimal separator of the user's locale (tool command lines, grid cells).
 QString formatLocaleNumber(double value);

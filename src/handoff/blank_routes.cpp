@@ -6,6 +6,7 @@
 #include "box/dieline.h"
 #include "box/dieline_dxf.h"
 #include "box/dieline_svg.h"
+#include "handoff/api_sizes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,10 +18,6 @@ namespace {
 // significant digits are more than any size or area here needs.
 double clean(double v) {
     return QString::number(v, 'g', 12).toDouble();
-}
-
-QJsonObject sizeObject(const BoxSizeMm& s) {
-    return {{"length", clean(s.length)}, {"width", clean(s.width)}, {"height", clean(s.height)}};
 }
 
 // The blank of the snapshot's box in the asked profile, or the reply that says why there is none.
@@ -58,8 +55,8 @@ ApiReply blankReply(const BlankRouteSnapshot& snapshot, const ApiQuery& query) {
             panels.append(clean(p));
         const QJsonObject o{{"profile", g.flute},
                             {"thicknessMm", clean(g.thicknessMm)},
-                            {"inner", sizeObject(g.inner)},
-                            {"outer", sizeObject(g.outer)},
+                            {"inner", apiSizeObject(g.inner)},
+                            {"outer", apiSizeObject(g.outer)},
                             {"panelsMm", panels},
                             {"glueFlapMm", clean(g.glueFlapMm)},
                             {"flapMm", clean(g.flapMm)},

@@ -1,6 +1,7 @@
 #include "handoff/load_routes.h"
 
 #include "base/text_rules.h"
+#include "handoff/api_sizes.h"
 #include "load/fit_search.h"
 #include "load/stack_strength.h"
 
@@ -94,16 +95,11 @@ CatalogBox selectedBoxOf(const ApiQuery& q, const LoadSnapshot& s) {
 }
 
 QJsonObject boxObject(const CatalogBox& box, const BoxSizeMm& outer) {
-    return {
-        {QStringLiteral("gost"), box.gost},
-        {QStringLiteral("boxNumber"), box.number},
-        {QStringLiteral("grade"), box.boardGrade},
-        {QStringLiteral("inner"), QJsonObject{{QStringLiteral("length"), box.length},
-                                              {QStringLiteral("width"), box.width},
-                                              {QStringLiteral("height"), box.height}}},
-        {QStringLiteral("outer"), QJsonObject{{QStringLiteral("length"), rounded(outer.length)},
-                                              {QStringLiteral("width"), rounded(outer.width)},
-                                              {QStringLiteral("height"), rounded(outer.height)}}}};
+    return {{QStringLiteral("gost"), box.gost},
+            {QStringLiteral("boxNumber"), box.number},
+            {QStringLiteral("grade"), box.boardGrade},
+            {QStringLiteral("inner"), apiSizeObject({box.length, box.width, box.height})},
+            {QStringLiteral("outer"), apiSizeObject(outer)}};
 }
 
 void addStrength(QJsonObject& o, const StrengthResult& r) {
@@ -197,9 +193,9 @@ ApiReply fitRoute(const ApiQuery& q, const LoadSnapshot& s) {
             const CatalogBox& b = boxes[std::size_t(fits[i].index)];
             list.append(QJsonObject{{QStringLiteral("gost"), b.gost},
                                     {QStringLiteral("boxNumber"), b.number},
-                                    {QStringLiteral("length"), b.length},
-                                    {QStringLiteral("width"), b.width},
-                                    {QStringLiteral("height"), b.height},
+                                    {QStringLiteral("length"), apiSizeMm(b.length)},
+                                    {QStringLiteral("width"), apiSizeMm(b.width)},
+                                    {QStringLiteral("height"), apiSizeMm(b.height)},
                                     {QStringLiteral("fillPercent"), rounded(fits[i].fillPercent)}});
         }
         return jsonReply({{QStringLiteral("boxes"), list}, {"total", int(fits.size())}});
@@ -301,8 +297,8 @@ ApiReply palletRoute(const ApiQuery& q, const LoadSnapshot& s) {
         for (const Placement& p : plan.layer.boxes)
             layer.append(QJsonObject{{QStringLiteral("x"), rounded(p.x)},
                                      {QStringLiteral("y"), rounded(p.y)},
-                                     {QStringLiteral("length"), rounded(p.length)},
-                                     {QStringLiteral("width"), rounded(p.width)}});
+                                     {QStringLiteral("length"), apiSizeMm(p.length)},
+                                     {QStringLiteral("width"), apiSizeMm(p.width)}});
         QJsonObject o = boxObject(box, outerSizesOf(box, profile));
         // As sent: the shortest text that reads back to the same sizes.
         const auto exact = [](double v) {

@@ -14,6 +14,7 @@
 
 namespace {
 constexpr int kProgressEvery = 256;
+constexpr qsizetype kMaxBoxNumberLength = 100;
 
 QString withSource(const QString& message, const Worksheet& sheet) {
     return message + u'\n' + importSourceText(sheet);
@@ -259,6 +260,14 @@ ImportResult importBoxes(DbConnection& connection, const SqlDialect& dialect, in
                     result.skippedWithoutNumber.push_back(row);
                 continue;
             }
+            // SQL Server's column is nvarchar(100): every catalogue takes the same numbers, and a
+            // longer one is named here rather than by the server.
+            if (number.size() > kMaxBoxNumberLength)
+                throw Exception(
+                    QStringLiteral("Номер ящика в строке %1 длиннее %2 знаков (ячейка %3)")
+                        .arg(row)
+                        .arg(kMaxBoxNumberLength)
+                        .arg(cellName(row, columns.number)));
             const double length =
                 cellSize(sheet.cell(row, columns.length), row, columns.length, u"Длина");
             const double width =

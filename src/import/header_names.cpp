@@ -40,6 +40,11 @@ const HeaderName kHeaderNames[] = {
     {u"lмм", BoxColumn::Length},
     {u"bмм", BoxColumn::Width},
     {u"hмм", BoxColumn::Height},
+    // B and H typed on the Russian keyboard look the same and are the Cyrillic В and Н.
+    {u"в", BoxColumn::Width},
+    {u"вмм", BoxColumn::Width},
+    {u"н", BoxColumn::Height},
+    {u"нмм", BoxColumn::Height},
 };
 } // namespace
 

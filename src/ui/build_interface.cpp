@@ -58,6 +58,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, QRec
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, QPoint at) {
     auto* l = named(new QLabel(text, parent), name);
+    l->setTextFormat(Qt::PlainText); // catalogue texts such as "1<b>2</b>" shown as written
     l->move(at);
     return l;
 }
@@ -194,10 +195,12 @@ void TStandardsMainForm::BuildInterface() {
     auto* info = column(FStandardInfo, {20, 8, 20, 8});
     info->setSpacing(2);
     FStandardStatus = named(new QLabel(FStandardInfo), "FStandardStatus");
+    FStandardStatus->setTextFormat(Qt::PlainText);
     FStandardStatus->setFont(fontOf(this, 10, true));
     FStandardStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     info->addWidget(FStandardStatus);
     FStandardNotes = named(new QLabel(FStandardInfo), "FStandardNotes");
+    FStandardNotes->setTextFormat(Qt::PlainText);
     FStandardNotes->setWordWrap(true);
     FStandardNotes->setTextInteractionFlags(Qt::TextSelectableByMouse);
     textColour(FStandardNotes, QColor(0x45, 0x4F, 0x56));
@@ -246,6 +249,7 @@ void TStandardsMainForm::BuildInterface() {
     content->addWidget(FGridPanel, 1);
     // An empty grid says why it is empty, over its empty rows.
     FGridNote = named(new QLabel(FGrid->viewport()), "FGridNote");
+    FGridNote->setTextFormat(Qt::PlainText);
     FGridNote->setAlignment(Qt::AlignCenter);
     FGridNote->setWordWrap(true);
     FGridNote->setMargin(24);
@@ -266,6 +270,7 @@ void TStandardsMainForm::BuildInterface() {
     fill(FPdfPanel, Qt::white);
     auto* pdf = column(FPdfPanel);
     FDocumentHint = named(new QLabel(FPdfPanel), "FDocumentHint");
+    FDocumentHint->setTextFormat(Qt::PlainText);
     FDocumentHint->setText(
         QStringLiteral("PDF для выбранного ГОСТа пока не прикреплен.\r\n"
                        "Используйте кнопку «Прикрепить PDF» или откройте официальный источник."));

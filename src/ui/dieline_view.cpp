@@ -186,6 +186,7 @@ DielineView::DielineView(QWidget* parent) : QWidget(parent) {
     FDielineCanvas->setObjectName(QStringLiteral("FDielineCanvas"));
     column->addWidget(FDielineCanvas, 1);
     FBlankFigures = new QLabel(this);
+    FBlankFigures->setTextFormat(Qt::PlainText);
     FBlankFigures->setObjectName(QStringLiteral("FBlankFigures"));
     FBlankFigures->setWordWrap(true);
     FBlankFigures->setTextInteractionFlags(Qt::TextSelectableByMouse);

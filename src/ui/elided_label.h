@@ -7,7 +7,11 @@
 class ElidedLabel : public QLabel {
     Q_OBJECT
 public:
-    using QLabel::QLabel;
+    // Plain text always: captions and names come from files and the catalogue, not markup.
+    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr) : QLabel(text, parent) {
+        setTextFormat(Qt::PlainText);
+    }
+    explicit ElidedLabel(QWidget* parent = nullptr) : ElidedLabel(QString(), parent) {}
 
 protected:
     void paintEvent(QPaintEvent* event) override;

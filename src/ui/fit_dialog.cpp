@@ -70,6 +70,7 @@ FitBoxDialog::FitBoxDialog(QWidget* parent) : QDialog(parent) {
     root->addLayout(form);
 
     FFitStatus = new QLabel(QStringLiteral("Введите размеры товара"), this);
+    FFitStatus->setTextFormat(Qt::PlainText);
     FFitStatus->setObjectName(QStringLiteral("FFitStatus"));
     root->addWidget(FFitStatus);
     FFitResults = new QTableWidget(0, 7, this);

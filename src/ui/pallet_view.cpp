@@ -97,6 +97,7 @@ PalletView::PalletView(QString* exportFolder, QWidget* parent)
     form->addRow(QStringLiteral("Марка картона"), FPalletGrade);
     left->addLayout(form);
     FPalletSummary = new QLabel(this);
+    FPalletSummary->setTextFormat(Qt::PlainText);
     FPalletSummary->setObjectName(QStringLiteral("FPalletSummary"));
     FPalletSummary->setWordWrap(true);
     FPalletSummary->setAlignment(Qt::AlignLeft | Qt::AlignTop);

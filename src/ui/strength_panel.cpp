@@ -73,6 +73,7 @@ StrengthPanel::StrengthPanel(QWidget* parent) : QWidget(parent, Qt::Window) {
     Dialogs::resizeWithinScreen(this, 560, 520);
     auto* root = new QVBoxLayout(this);
     FStrengthBox = new QLabel(QStringLiteral("Выберите ящик"), this);
+    FStrengthBox->setTextFormat(Qt::PlainText);
     FStrengthBox->setObjectName(QStringLiteral("FStrengthBox"));
     FStrengthBox->setWordWrap(true);
     QFont bold = FStrengthBox->font();
