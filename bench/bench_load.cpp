@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -71,6 +72,18 @@ void fitSearch() {
         db.select(QStringLiteral("SELECT LengthMm,WidthMm,HeightMm FROM Boxes"), {}, rows);
         sink += rows.rows;
     });
+    // Sizes on a 100 mm module, as many standards have them: equal volumes by the thousand,
+    // ordered by standard and number.
+    std::vector<CatalogBox> tied = boxes;
+    for (CatalogBox& b : tied) {
+        b.length = 100 * std::ceil(b.length / 100);
+        b.width = 100 * std::ceil(b.width / 100);
+        b.height = 100 * std::ceil(b.height / 100);
+    }
+    const double searchTied = medianMs(11, [&] { found = searchFits(tied, request).size(); });
+    std::printf("load.fit_tied_found %d\n", int(found));
+    std::printf("load.fit_search_tied_ms %.3f\n", searchTied);
+    found = searchFits(boxes, request).size();
     std::printf("load.fit_boxes %d\n", int(boxes.size()));
     std::printf("load.fit_found %d\n", int(found));
     std::printf("load.fit_search_ms %.3f\n", search);

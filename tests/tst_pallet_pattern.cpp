@@ -290,6 +290,9 @@ void TestPalletPattern::requestErrorsNameTheFigure_data() {
     QTest::newRow("boxes per layer")
         << "palletSides" << 100000.0 << "в слой" << PalletFigure::PalletSize;
     QTest::newRow("layers") << "boxHeight" << 0.001 << "слоёв" << PalletFigure::LoadHeight;
+    // A side below any raster unit (a board of a nanometre): the areas still bound the layer.
+    QTest::newRow("box side of nanometres")
+        << "boxLength" << 5e-9 << "в слой" << PalletFigure::PalletSize;
 }
 
 void TestPalletPattern::requestErrorsNameTheFigure() {

@@ -328,7 +328,9 @@ QString naturalSortKey(const QString& text) {
             while (first < j && text[first] == u'0')
                 ++first;
             const qsizetype length = std::min<qsizetype>(j - first, 999);
-            key += QStringLiteral("%1").arg(length, 3, 10, QLatin1Char('0'));
+            key += QChar(char16_t(u'0' + length / 100));
+            key += QChar(char16_t(u'0' + length / 10 % 10));
+            key += QChar(char16_t(u'0' + length % 10));
             key += QStringView(text).mid(first, j - first);
             i = j;
             continue;

@@ -3,6 +3,7 @@
 #include "base/number_format.h"
 #include "db/sqlite_functions.h"
 
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 
@@ -71,16 +72,41 @@ std::vector<FitResult> searchFits(const std::vector<CatalogBox>& boxes, const Fi
             break; // every orientation fills the box alike; the first one that fits is shown
         }
     }
-    std::sort(found.begin(), found.end(), [&](const FitResult& a, const FitResult& b) {
-        if (a.wastedVolumeDm3 != b.wastedVolumeDm3)
-            return a.wastedVolumeDm3 < b.wastedVolumeDm3;
-        // Equal boxes in the catalogue's own order: 9142 before 13511, №9 before №10.
-        const CatalogBox& x = boxes[std::size_t(a.index)];
-        const CatalogBox& y = boxes[std::size_t(b.index)];
-        if (x.gost != y.gost)
-            return naturalSortKey(x.gost) < naturalSortKey(y.gost);
-        return naturalSortKey(x.number) < naturalSortKey(y.number);
+    std::sort(found.begin(), found.end(), [](const FitResult& a, const FitResult& b) {
+        return a.wastedVolumeDm3 < b.wastedVolumeDm3;
     });
+    // Equal waste keeps the catalogue's own order: 9142 before 13511, №9 before №10. Sizes on a
+    // module tie by the thousand, so the keys are made once per tied box, not per comparison.
+    QHash<QString, QString> standardKeys;
+    struct Tied {
+        QString standardKey;
+        QString numberKey;
+        FitResult fit;
+    };
+    std::vector<Tied> tied;
+    for (auto run = found.begin(); run != found.end();) {
+        const auto end = std::find_if(run, found.end(), [&](const FitResult& f) {
+            return f.wastedVolumeDm3 != run->wastedVolumeDm3;
+        });
+        if (end - run > 1) {
+            tied.clear();
+            for (auto f = run; f != end; ++f) {
+                const CatalogBox& box = boxes[std::size_t(f->index)];
+                auto key = standardKeys.constFind(box.gost);
+                if (key == standardKeys.constEnd())
+                    key = standardKeys.insert(box.gost, naturalSortKey(box.gost));
+                tied.push_back({*key, naturalSortKey(box.number), *f});
+            }
+            std::sort(tied.begin(), tied.end(), [](const Tied& a, const Tied& b) {
+                if (a.standardKey != b.standardKey)
+                    return a.standardKey < b.standardKey;
+                return a.numberKey < b.numberKey;
+            });
+            for (std::size_t i = 0; i < tied.size(); ++i)
+                run[std::ptrdiff_t(i)] = tied[i].fit;
+        }
+        run = end;
+    }
     return found;
 }
 

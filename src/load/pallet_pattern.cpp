@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -396,7 +397,10 @@ std::vector<Placement> toMillimetres(std::vector<Placement> boxes, double boxLen
 int areaBound(double palletLength, double palletWidth, double boxLength, double boxWidth) {
     if (!usable(palletLength, palletWidth, boxLength, boxWidth))
         return 0;
-    return int(std::floor(palletLength * palletWidth / (boxLength * boxWidth) + 1e-9));
+    // Capped: a box side of a few nanometres gives a ratio no int holds.
+    const double ratio = std::floor(palletLength * palletWidth / (boxLength * boxWidth) + 1e-9);
+    return ratio >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                            : int(ratio);
 }
 
 int rasterAreaBound(double palletLength, double palletWidth, double boxLength, double boxWidth) {

@@ -40,8 +40,12 @@ std::optional<PalletRequestFault> palletRequestFault(const PalletRequest& r) {
         return fault(PalletFigure::Overhang, QStringLiteral("свес — от 0 до 1 000 мм"));
     // What a layer can hold at most, not the deck's area over the box's: 100 × 100 boxes of
     // 10.05 mm fill 1 010 mm, where the areas' ratio is 10 099.
-    if (rasterAreaBound(r.palletLength + 2 * r.overhangMm, r.palletWidth + 2 * r.overhangMm,
-                        r.boxLength, r.boxWidth) > kMaxBoxesPerLayer)
+    // A box side below the raster's unit (a board of nanometres) has no raster: the areas bound it.
+    const double deckLength = r.palletLength + 2 * r.overhangMm;
+    const double deckWidth = r.palletWidth + 2 * r.overhangMm;
+    const int layerBound = rasterAreaBound(deckLength, deckWidth, r.boxLength, r.boxWidth);
+    if ((layerBound > 0 ? layerBound : areaBound(deckLength, deckWidth, r.boxLength, r.boxWidth)) >
+        kMaxBoxesPerLayer)
         return fault(PalletFigure::PalletSize,
                      QStringLiteral("в слой вошло бы больше 10 000 ящиков: размеры паллеты или "
                                     "ящика не подходят друг к другу"));
