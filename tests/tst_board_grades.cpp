@@ -157,14 +157,25 @@ void TestBoardGrades::anotherDesktopsSaveStays() {
 
     std::vector<BoardGrade> here = readHere;
     for (BoardGrade& g : here)
-        if (g.grade == QStringLiteral("Т24"))
-            g.source = QStringLiteral("данные поставщика");
+        if (g.grade == QStringLiteral("Т24") || g.grade == QStringLiteral("Т23"))
+            g.source = QStringLiteral("данные поставщика"); // Т23: another figure than theirs
     saveBoardGrades(*m_db, here, readHere);
 
-    const std::vector<BoardGrade> back = loadBoardGrades(*m_db);
+    std::vector<BoardGrade> back = loadBoardGrades(*m_db);
     QCOMPARE(*findBoardGrade(back, u"Т23")->ectKnPerM, 4.5);
+    QCOMPARE(findBoardGrade(back, u"Т23")->source, QStringLiteral("данные поставщика"));
     QCOMPARE(*findBoardGrade(back, u"Т23-Б")->ectKnPerM, 5.1);
     QCOMPARE(findBoardGrade(back, u"Т24")->source, QStringLiteral("данные поставщика"));
+
+    // A name the other desktop added meanwhile, in another case: refused, theirs kept.
+    BoardGrade clash;
+    clash.grade = QStringLiteral("т23-б");
+    clash.ectKnPerM = 9;
+    here.push_back(clash);
+    QVERIFY_THROWS_EXCEPTION(Exception, saveBoardGrades(*m_db, here, readHere));
+    back = loadBoardGrades(*m_db);
+    QCOMPARE(*findBoardGrade(back, u"Т23-Б")->ectKnPerM, 5.1);
+    QVERIFY(!findBoardGrade(back, u"т23-б"));
 }
 
 QTEST_MAIN(TestBoardGrades)

@@ -147,10 +147,12 @@ void TestBoardProfileStore::anotherDesktopsSaveStays() {
     there[1].thicknessMm = 3.2; // B
     saveBoardProfiles(other, there, readThere);
     std::vector<BoardProfile> here = readHere;
-    here[2].slotMm = 7; // C
+    here[2].slotMm = 7;      // C
+    here[1].glueFlapMm = 35; // B as well, another figure than the other desktop's
     saveBoardProfiles(*m_db, here, readHere);
     const std::vector<BoardProfile> back = loadBoardProfiles(*m_db);
     QCOMPARE(back[1].thicknessMm, 3.2);
+    QCOMPARE(back[1].glueFlapMm, 35.0);
     QCOMPARE(back[2].slotMm, 7.0);
 }
 

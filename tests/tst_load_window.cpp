@@ -39,6 +39,7 @@ private slots:
     void numberBoxesTakeCommaAndPoint_data();
     void numberBoxesTakeCommaAndPoint();
     void wholeNumberBoxesTakeNoSeparator();
+    void factorsDialogKeepsTheFilesConstant();
 
 private:
     static QString runTool(const QString& program, const QStringList& args, int* exitCode);
@@ -367,6 +368,20 @@ void TestLoadWindow::profileWithoutThicknessIsNamed() {
     const QString pallet = f.form->findChild<QLabel*>(QStringLiteral("FPalletSummary"))->text();
     QVERIFY2(pallet.contains(QStringLiteral("у профиля B не указана толщина картона")),
              qPrintable(pallet));
+}
+
+// The McKee box shows three decimals between 0.01 and 100; a constant from the file beyond that
+// goes back as it was unless the user changes it.
+void TestLoadWindow::factorsDialogKeepsTheFilesConstant() {
+    for (const double constant : {5.8765, 150.0, 0.005}) {
+        StrengthFactors f = defaultStrengthFactors();
+        f.mckeeConstant = constant;
+        StrengthFactorsDialog untouched(f);
+        QCOMPARE(untouched.factors().mckeeConstant, constant);
+        StrengthFactorsDialog changed(f);
+        changed.FMckeeConstant->setValue(6.1);
+        QCOMPARE(changed.factors().mckeeConstant, 6.1);
+    }
 }
 
 QTEST_MAIN(TestLoadWindow)

@@ -16,6 +16,24 @@ QVariant optionalFigure(DbBackend backend, const std::optional<double>& value) {
     return backend == DbBackend::Sqlite ? QVariant() : QVariant(QMetaType(QMetaType::Double));
 }
 
+bool updateChangedColumns(DbConnection& c, const QString& table, const char* keyColumn,
+                          const QVariant& key, const std::vector<EditedColumn>& columns) {
+    QStringList set;
+    QVariantList values;
+    for (const EditedColumn& column : columns)
+        if (column.changed) {
+            set << QLatin1String(column.name) + QStringLiteral("=?");
+            values << column.value;
+        }
+    if (set.isEmpty())
+        return true;
+    values << key;
+    c.execSql(QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
+                  .arg(table, set.join(u','), QLatin1String(keyColumn)),
+              values);
+    return c.lastRowsAffected() > 0;
+}
+
 namespace {
 QVariantList positionalValues(const PositionalSql& p, const QHash<QString, QVariant>& params) {
     QVariantList values;

@@ -160,6 +160,19 @@ QVariant bindableValue(const QVariant& value);
 // null would bind as 0 there), typed as a number for the other drivers.
 QVariant optionalFigure(DbBackend backend, const std::optional<double>& value);
 
+// One column of a row an editing window wrote: its value, and whether the user changed it from
+// what the window read.
+struct EditedColumn {
+    const char* name;
+    QVariant value;
+    bool changed;
+};
+// Writes only the changed columns of the row whose key column holds `key`: a figure another
+// desktop saved meanwhile in a column this user left alone stays. Nothing is run when none changed.
+// False when the row is not there (to be inserted instead).
+bool updateChangedColumns(DbConnection& c, const QString& table, const char* keyColumn,
+                          const QVariant& key, const std::vector<EditedColumn>& columns);
+
 // Rolls back on scope exit unless committed: "one transaction, all or nothing".
 class DbTransaction {
 public:

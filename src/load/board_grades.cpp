@@ -22,14 +22,6 @@ std::optional<double> optionalNumber(const QVariant& v) {
     // An infinity stored by hand is no figure: the check then names it as missing.
     return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
-
-// The same row as stored: names, texts (blanks around them aside) and figures alike.
-bool sameGrade(const BoardGrade& a, const BoardGrade& b) {
-    return trimControl(a.grade) == trimControl(b.grade) &&
-           trimControl(a.gradeClass) == trimControl(b.gradeClass) &&
-           trimControl(a.flute) == trimControl(b.flute) && a.ectKnPerM == b.ectKnPerM &&
-           a.burstMpa == b.burstMpa && trimControl(a.source) == trimControl(b.source);
-}
 } // namespace
 
 std::vector<BoardGrade> loadBoardGrades(DbConnection& c) {
@@ -97,20 +89,50 @@ void saveBoardGrades(DbConnection& c, const std::vector<BoardGrade>& grades,
                                     .arg(name, QString::number(kMaxGradeFigure)));
     }
     DbTransaction transaction(c);
+    // Names another desktop saved since this window read the table: a new name differing from
+    // one of them only in case is refused as above (SQL Server's update would change theirs).
+    QHash<QString, QString> stored; // case-folded name -> name
+    const DbRows now = c.select(QStringLiteral("SELECT Grade FROM ") + table(c));
+    for (int r = 0; r < now.rows; ++r) {
+        const QString name = trimControl(now.value(r, 0).toString());
+        stored.insert(name.toCaseFolded(), name);
+    }
     for (const BoardGrade& g : grades) {
-        // A row left as it was read is not written: another desktop may have changed it since.
-        if (std::any_of(loaded.begin(), loaded.end(),
-                        [&](const BoardGrade& l) { return sameGrade(l, g); }))
-            continue;
         const QString name = trimControl(g.grade);
-        c.execSql(QStringLiteral("UPDATE ") + table(c) +
-                      QStringLiteral(" SET GradeClass=?,Flute=?,EctKnM=?,BurstMpa=?,Source=? "
-                                     "WHERE Grade=?"),
-                  {trimControl(g.gradeClass), trimControl(g.flute),
-                   optionalFigure(c.backend(), g.ectKnPerM),
-                   optionalFigure(c.backend(), g.burstMpa), trimControl(g.source), name});
-        if (c.lastRowsAffected() > 0)
-            continue;
+        const auto read = std::find_if(loaded.begin(), loaded.end(), [&](const BoardGrade& l) {
+            return trimControl(l.grade) == name;
+        });
+        if (read != loaded.end()) {
+            // Of a row read, only the figures the user changed are written: another desktop may
+            // have changed the others since.
+            if (updateChangedColumns(c, table(c), "Grade", name,
+                                     {{"GradeClass", trimControl(g.gradeClass),
+                                       trimControl(g.gradeClass) != trimControl(read->gradeClass)},
+                                      {"Flute", trimControl(g.flute),
+                                       trimControl(g.flute) != trimControl(read->flute)},
+                                      {"EctKnM", optionalFigure(c.backend(), g.ectKnPerM),
+                                       g.ectKnPerM != read->ectKnPerM},
+                                      {"BurstMpa", optionalFigure(c.backend(), g.burstMpa),
+                                       g.burstMpa != read->burstMpa},
+                                      {"Source", trimControl(g.source),
+                                       trimControl(g.source) != trimControl(read->source)}}))
+                continue;
+        } else {
+            const auto other = stored.constFind(name.toCaseFolded());
+            if (other != stored.cend() && *other != name)
+                throw Exception(
+                    QStringLiteral(
+                        "Марка картона «%1» отличается от марки «%2» только регистром букв")
+                        .arg(name, *other));
+            c.execSql(QStringLiteral("UPDATE ") + table(c) +
+                          QStringLiteral(" SET GradeClass=?,Flute=?,EctKnM=?,BurstMpa=?,Source=? "
+                                         "WHERE Grade=?"),
+                      {trimControl(g.gradeClass), trimControl(g.flute),
+                       optionalFigure(c.backend(), g.ectKnPerM),
+                       optionalFigure(c.backend(), g.burstMpa), trimControl(g.source), name});
+            if (c.lastRowsAffected() > 0)
+                continue;
+        }
         c.execSql(QStringLiteral("INSERT INTO ") + table(c) +
                       QStringLiteral("(Grade,GradeClass,Flute,EctKnM,BurstMpa,Source) "
                                      "VALUES(?,?,?,?,?,?)"),

@@ -20,9 +20,25 @@ const char* const kFigureColumns =
     "ThicknessMm, Panel1AllowanceMm, Panel2AllowanceMm, Panel3AllowanceMm, Panel4AllowanceMm, "
     "EndAllowanceMm, FlapAllowanceMm, GlueFlapMm, SlotMm, Source";
 
-// The same profile as stored: flute, source and every figure (a missing one equal to missing).
+// The columns of figures(), in its order.
+const char* const kFigureColumnNames[] = {"ThicknessMm",
+                                          "Panel1AllowanceMm",
+                                          "Panel2AllowanceMm",
+                                          "Panel3AllowanceMm",
+                                          "Panel4AllowanceMm",
+                                          "EndAllowanceMm",
+                                          "FlapAllowanceMm",
+                                          "GlueFlapMm",
+                                          "SlotMm",
+                                          "Source"};
+
+bool sameFigure(double x, double y) {
+    return x == y || (std::isnan(x) && std::isnan(y)); // a missing figure equals a missing one
+}
+
+// The same profile as stored: flute, source and every figure.
 bool sameProfile(const BoardProfile& a, const BoardProfile& b) {
-    const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+    const auto same = sameFigure;
     bool equal = trimControl(a.flute) == trimControl(b.flute) &&
                  trimControl(a.source) == trimControl(b.source) &&
                  same(a.thicknessMm, b.thicknessMm) && same(a.endAllowanceMm, b.endAllowanceMm) &&
@@ -128,25 +144,43 @@ void saveBoardProfiles(DbConnection& c, const std::vector<BoardProfile>& profile
     int order = 0;
     for (const BoardProfile& p : profiles) {
         ++order;
-        // A profile left as it was read is not written: another desktop may have changed it
-        // since. (Rows keep their places: the dialog only appends.)
-        if (std::any_of(loaded.begin(), loaded.end(),
-                        [&](const BoardProfile& l) { return sameProfile(l, p); }))
-            continue;
-        QVariantList values = figures(p);
-        values << order << trimControl(p.flute);
-        c.execSql(QStringLiteral("UPDATE %1 SET ThicknessMm = ?, Panel1AllowanceMm = ?, "
-                                 "Panel2AllowanceMm = ?, Panel3AllowanceMm = ?, "
-                                 "Panel4AllowanceMm = ?, EndAllowanceMm = ?, FlapAllowanceMm = ?, "
-                                 "GlueFlapMm = ?, SlotMm = ?, Source = ?, SortOrder = ? "
-                                 "WHERE Flute = ?")
-                      .arg(table(c)),
-                  values);
-        if (c.lastRowsAffected() == 0) {
-            BoardProfile trimmed = p;
-            trimmed.flute = trimControl(p.flute);
-            insert(c, trimmed, order);
+        // A profile left as it was read is not written, and of a changed one only the figures
+        // the user changed: another desktop may have changed the others since. (Rows keep their
+        // places: the dialog only appends.)
+        const auto read = std::find_if(loaded.begin(), loaded.end(), [&](const BoardProfile& l) {
+            return trimControl(l.flute) == trimControl(p.flute);
+        });
+        if (read != loaded.end()) {
+            if (sameProfile(*read, p))
+                continue;
+            const QVariantList values = figures(p);
+            const QVariantList before = figures(*read);
+            std::vector<EditedColumn> columns;
+            for (qsizetype i = 0; i < values.size(); ++i) {
+                const bool changed =
+                    i + 1 == values.size()
+                        ? trimControl(values[i].toString()) != trimControl(before[i].toString())
+                        : !sameFigure(values[i].toDouble(), before[i].toDouble());
+                columns.push_back({kFigureColumnNames[i], values[i], changed});
+            }
+            if (updateChangedColumns(c, table(c), "Flute", trimControl(p.flute), columns))
+                continue;
+        } else {
+            QVariantList values = figures(p);
+            values << order << trimControl(p.flute);
+            c.execSql(QStringLiteral("UPDATE %1 SET ThicknessMm = ?, Panel1AllowanceMm = ?, "
+                                     "Panel2AllowanceMm = ?, Panel3AllowanceMm = ?, "
+                                     "Panel4AllowanceMm = ?, EndAllowanceMm = ?, "
+                                     "FlapAllowanceMm = ?, GlueFlapMm = ?, SlotMm = ?, Source = ?, "
+                                     "SortOrder = ? WHERE Flute = ?")
+                          .arg(table(c)),
+                      values);
+            if (c.lastRowsAffected() > 0)
+                continue;
         }
+        BoardProfile trimmed = p;
+        trimmed.flute = trimControl(p.flute);
+        insert(c, trimmed, order);
     }
     if (alongside)
         alongside();

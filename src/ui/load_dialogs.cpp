@@ -124,6 +124,8 @@ StrengthFactorsDialog::StrengthFactorsDialog(const StrengthFactors& f, QWidget* 
     FMckeeConstant->setRange(0.01, 100);
     FMckeeConstant->setDecimals(3);
     FMckeeConstant->setValue(f.mckeeConstant);
+    m_mckeeAsRead = f.mckeeConstant;
+    m_mckeeShown = FMckeeConstant->value();
     form->addRow(QStringLiteral("Постоянная формулы Мак-Ки"), FMckeeConstant);
     FMckeeSource = new QLineEdit(f.mckeeSource, this);
     FMckeeSource->setObjectName(QStringLiteral("FMckeeSource"));
@@ -170,7 +172,8 @@ StrengthFactorsDialog::StrengthFactorsDialog(const StrengthFactors& f, QWidget* 
 
 StrengthFactors StrengthFactorsDialog::factors() const {
     StrengthFactors f;
-    f.mckeeConstant = FMckeeConstant->value();
+    f.mckeeConstant =
+        FMckeeConstant->value() == m_mckeeShown ? m_mckeeAsRead : FMckeeConstant->value();
     f.mckeeSource = trimControl(FMckeeSource->text());
     for (int row = 0; row < FFactorsTable->rowCount(); ++row) {
         const QString kind = cellText(FFactorsTable, row, 0);

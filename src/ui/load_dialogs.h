@@ -35,4 +35,10 @@ public:
     QDoubleSpinBox* FMckeeConstant;
     QLineEdit* FMckeeSource;
     QTableWidget* FFactorsTable;
+
+private:
+    // The file may hold a constant finer or wider than the box shows (5.8765, 150): it is written
+    // back as read unless the user changes the box.
+    double m_mckeeAsRead = 0;
+    double m_mckeeShown = 0;
 };
