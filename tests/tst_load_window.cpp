@@ -409,7 +409,8 @@ void TestLoadWindow::numberBoxesTakeCommaAndPoint_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<double>("value");
-    for (const char* locale : {"C", "ru_RU"}) {
+    // fa_IR writes "٫": neither typed separator is its own.
+    for (const char* locale : {"C", "ru_RU", "fa_IR"}) {
         QTest::addRow("%s, comma", locale) << locale << "3,5" << 3.5;
         QTest::addRow("%s, point", locale) << locale << "375.5" << 375.5;
         QTest::addRow("%s, whole", locale) << locale << "12" << 12.0;

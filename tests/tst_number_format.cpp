@@ -92,6 +92,14 @@ void TestNumberFormat::localeForms() {
     QCOMPARE(withLocaleDecimals(QStringLiteral("Клапаны (151.75 мм), табл. 2, ГОСТ 7376-89.")),
              QStringLiteral("Клапаны (151,75 мм), табл. 2, ГОСТ 7376-89."));
 
+    // A locale whose separator is neither (Persian "٫") takes both typed ones.
+    QLocale::setDefault(QLocale(QStringLiteral("fa_IR")));
+    for (const char* typed : {"2,5", "2.5"}) {
+        QVERIFY2(parseTypedNumber(QString::fromUtf8(typed), v), typed);
+        QCOMPARE(v, 2.5);
+    }
+    QCOMPARE(formatLocaleFixed(0.364, 4), QStringLiteral("0٫3640"));
+
     QLocale::setDefault(QLocale::c());
     QCOMPARE(formatLocaleFixed(0.36428, 4), QStringLiteral("0.3643"));
     QVERIFY(parseTypedNumber(QStringLiteral("2,5"), v));

@@ -127,16 +127,25 @@ QString formatLocaleFixed(double value, int decimals) {
     const double scaled = value * scale;
     if (std::isfinite(scaled) && std::abs(scaled) < 1e15)
         value = std::round(scaled) / scale;
+    // Written without the C library's locale, whose separator may differ from Qt's (or be a
+    // character of several bytes), then given the window's separator.
     char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    QString text = QString::fromLatin1(buf);
+    const auto written =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    QString text = QString::fromLatin1(buf, written.ec == std::errc() ? written.ptr - buf : 0);
     text.replace(u'.', localeDecimalPoint());
     return text;
 }
 
+QString withDecimalPoint(QString text, QChar point) {
+    for (QChar& c : text)
+        if ((c == u'.' || c == u',') && c != point)
+            c = point;
+    return text;
+}
+
 bool parseTypedNumber(const QString& text, double& value) {
-    const QChar point = localeDecimalPoint();
-    return parseLocaleNumber(QString(text).replace(point == u',' ? u'.' : u',', point), value);
+    return parseLocaleNumber(withDecimalPoint(text, localeDecimalPoint()), value);
 }
 
 bool parseLocaleNumber(const QString& text, double& value) {

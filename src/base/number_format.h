@@ -29,6 +29,9 @@ bool parseLocaleNumber(const QString& text, double& value);
 // A number the user typed into a table: the point or the comma as the decimal separator, in any
 // locale ("2.5" and "2,5" alike); otherwise as parseLocaleNumber.
 bool parseTypedNumber(const QString& text, double& value);
+// The text with every point and comma made the given decimal separator (a typed "2.5" or "2,5"
+// read in any locale, "٫" ones too).
+QString withDecimalPoint(QString text, QChar point);
 
 QChar localeDecimalPoint();
 

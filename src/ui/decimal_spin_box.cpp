@@ -1,8 +1,10 @@
 #include "ui/decimal_spin_box.h"
 
+#include "base/number_format.h"
+
 QString DecimalSpinBox::withLocalePoint(QString text) const {
     const QString point = locale().decimalPoint();
-    return text.replace(point == QLatin1String(",") ? u'.' : u',', point);
+    return point.size() == 1 ? withDecimalPoint(std::move(text), point.front()) : text;
 }
 
 QValidator::State DecimalSpinBox::validate(QString& text, int& position) const {
