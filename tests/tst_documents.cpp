@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <sys/stat.h>
 
 namespace {
 // A real PDF of `pages` pages, each with a line of text.
@@ -239,8 +240,12 @@ void TestDocuments::attachFailuresChangeNothing() {
     QTest::mouseClick(m_f->form->BPdf, Qt::LeftButton);
     QVERIFY(m_f->messages.isEmpty());
 
-    for (const QString& bad : {m_f->folder.file("no-such.pdf"), m_f->folder.file("data")}) {
-        m_chosenFile = bad; // a file that is gone, and a folder: the copy fails
+    // A named pipe is refused unopened: opening it would wait for a writer with the window
+    // frozen, and its bytes could be none.
+    const QString pipe = m_f->folder.file("pipe.pdf");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& bad : {m_f->folder.file("no-such.pdf"), m_f->folder.file("data"), pipe}) {
+        m_chosenFile = bad; // a file that is gone, a folder, a pipe: the copy fails
         QTest::mouseClick(m_f->form->BPdf, Qt::LeftButton);
         QCOMPARE(m_f->messages.size(), 1);
         QVERIFY(m_f->messages.takeFirst().startsWith("error: "));

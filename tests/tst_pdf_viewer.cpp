@@ -96,8 +96,10 @@ void TestPdfViewer::fitZoom_data() {
     QTest::newRow("no room yet") << a4 << QSize(0, 0) << int(PdfZoomMode::FitWidth) << 1.0;
     QTest::newRow("a drawing 4 m wide still fits")
         << QSizeF(12000, 600) << QSize(900, 600) << int(PdfZoomMode::FitWidth) << 0.075;
-    QTest::newRow("a tiny room stops at 2 %")
-        << a4 << QSize(5, 5) << int(PdfZoomMode::FitPage) << 0.02;
+    QTest::newRow("a drawing 100 m wide still fits")
+        << QSizeF(283465, 600) << QSize(900, 600) << int(PdfZoomMode::FitWidth) << 900.0 / 283465;
+    QTest::newRow("a tiny room stops at 0.1 %")
+        << QSizeF(1e6, 1e6) << QSize(5, 5) << int(PdfZoomMode::FitPage) << 0.001;
 }
 
 void TestPdfViewer::fitZoom() {
@@ -127,7 +129,14 @@ void TestPdfViewer::zoomSteps() {
     QVERIFY2(a0 > 2.0 && a0 < 2.2, qPrintable(QString::number(a0)));
     QVERIFY(2384 * 3370 * std::pow(ppp * a0, 2) <= 64e6 * 1.0001);
     QCOMPARE(steppedZoom(2.0, 1, a0), a0);
-    QCOMPARE(largestZoom(QSizeF(100000, 100000), ppp), 0.1);
+    // A page of 35 m (or of 350 m, as a broken file may say) stays within the budget, whatever
+    // the steps' floor of 10 %.
+    for (const double side : {100000.0, 1e6}) {
+        const double z = largestZoom(QSizeF(side, side), ppp);
+        QVERIFY(side * side * std::pow(ppp * z, 2) <= 64e6 * 1.0001);
+        QCOMPARE(steppedZoom(z, 3, z), z);
+        QVERIFY(steppedZoom(z, -1, z) <= z);
+    }
 }
 
 void TestPdfViewer::texts() {
@@ -135,6 +144,7 @@ void TestPdfViewer::texts() {
     QCOMPARE(pageCounterText(0, 1), QStringLiteral("стр. 1 из 1"));
     QCOMPARE(zoomPercentText(1.25), QStringLiteral("125 %"));
     QCOMPARE(zoomPercentText(0.804), QStringLiteral("80 %"));
+    QCOMPARE(zoomPercentText(0.00317), QLocale().toString(0.3, 'f', 1) + QStringLiteral(" %"));
 }
 
 void TestPdfViewer::pageCounterAndKeys() {

@@ -1,5 +1,6 @@
 // Qt's standard dialogs speak Russian whatever the system's language.
 #include "app/translations.h"
+#include "ui/dialogs.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -9,11 +10,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 class TestTranslations : public QObject {
     Q_OBJECT
 private slots:
     void standardDialogsAreRussian();
+    void messagesShowFileNamesAsWritten();
 };
 
 void TestTranslations::standardDialogsAreRussian() {
@@ -41,6 +44,20 @@ void TestTranslations::standardDialogsAreRussian() {
     for (const QAction* a : menu->actions())
         texts << a->text();
     QVERIFY2(texts.join('|').contains(QStringLiteral("Копировать")), qPrintable(texts.join('|')));
+}
+
+// A file named "чертёж <s>старый.pdf" is named as it is, not struck through as markup.
+void TestTranslations::messagesShowFileNamesAsWritten() {
+    const QString text = QStringLiteral("Файл «чертёж <s>старый.pdf» не является документом PDF");
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        seen = box->textFormat() == Qt::PlainText && box->text() == text;
+        box->accept();
+    });
+    Dialogs::showError(nullptr, text);
+    QVERIFY(seen);
 }
 
 QTEST_MAIN(TestTranslations)

@@ -25,6 +25,7 @@ void message(QWidget* parent, QMessageBox::Icon icon, const QString& iconName, c
         return;
     }
     QMessageBox box(icon, QStringLiteral("Veltara"), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText); // file names and catalogue texts as written, never markup
     if (selectable)
         box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // Above the splash window at start-up, also when the window it belongs to is not shown yet.
