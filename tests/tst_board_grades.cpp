@@ -172,7 +172,12 @@ void TestBoardGrades::anotherDesktopsSaveStays() {
     clash.grade = QStringLiteral("т23-б");
     clash.ectKnPerM = 9;
     here.push_back(clash);
-    QVERIFY_THROWS_EXCEPTION(Exception, saveBoardGrades(*m_db, here, readHere));
+    try {
+        saveBoardGrades(*m_db, here, readHere);
+        QFAIL("saved");
+    } catch (const Exception& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("только регистром")), qPrintable(e.message()));
+    }
     back = loadBoardGrades(*m_db);
     QCOMPARE(*findBoardGrade(back, u"Т23-Б")->ectKnPerM, 5.1);
     QVERIFY(!findBoardGrade(back, u"т23-б"));

@@ -381,6 +381,12 @@ void TestLoadWindow::factorsDialogKeepsTheFilesConstant() {
         StrengthFactorsDialog changed(f);
         changed.FMckeeConstant->setValue(6.1);
         QCOMPARE(changed.factors().mckeeConstant, 6.1);
+        // Typing the figure the box shows stores that figure.
+        StrengthFactorsDialog retyped(f);
+        const QString shown = retyped.FMckeeConstant->text();
+        retyped.FMckeeConstant->selectAll();
+        QTest::keyClicks(retyped.FMckeeConstant, shown);
+        QCOMPARE(retyped.factors().mckeeConstant, retyped.FMckeeConstant->value());
     }
 }
 

@@ -125,7 +125,10 @@ StrengthFactorsDialog::StrengthFactorsDialog(const StrengthFactors& f, QWidget* 
     FMckeeConstant->setDecimals(3);
     FMckeeConstant->setValue(f.mckeeConstant);
     m_mckeeAsRead = f.mckeeConstant;
-    m_mckeeShown = FMckeeConstant->value();
+    // Stepped, or typed (even the figure shown, 100 where the file says 150): the user's figure.
+    connect(FMckeeConstant, &QDoubleSpinBox::valueChanged, this, [this] { m_mckeeEdited = true; });
+    if (auto* edit = FMckeeConstant->findChild<QLineEdit*>())
+        connect(edit, &QLineEdit::textEdited, this, [this] { m_mckeeEdited = true; });
     form->addRow(QStringLiteral("Постоянная формулы Мак-Ки"), FMckeeConstant);
     FMckeeSource = new QLineEdit(f.mckeeSource, this);
     FMckeeSource->setObjectName(QStringLiteral("FMckeeSource"));
@@ -172,8 +175,7 @@ StrengthFactorsDialog::StrengthFactorsDialog(const StrengthFactors& f, QWidget* 
 
 StrengthFactors StrengthFactorsDialog::factors() const {
     StrengthFactors f;
-    f.mckeeConstant =
-        FMckeeConstant->value() == m_mckeeShown ? m_mckeeAsRead : FMckeeConstant->value();
+    f.mckeeConstant = m_mckeeEdited ? FMckeeConstant->value() : m_mckeeAsRead;
     f.mckeeSource = trimControl(FMckeeSource->text());
     for (int row = 0; row < FFactorsTable->rowCount(); ++row) {
         const QString kind = cellText(FFactorsTable, row, 0);

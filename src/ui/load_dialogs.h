@@ -38,7 +38,7 @@ public:
 
 private:
     // The file may hold a constant finer or wider than the box shows (5.8765, 150): it is written
-    // back as read unless the user changes the box.
+    // back as read unless the user edits the box.
     double m_mckeeAsRead = 0;
-    double m_mckeeShown = 0;
+    bool m_mckeeEdited = false;
 };
