@@ -1,9 +1,15 @@
+#include "base/errors.h"
 #include "base/ini_file.h"
 #include "base/settings.h"
+#include "base/window_state.h"
 #include "db/db_backend.h"
+#include "db/sqlite_catalog_mark.h"
+#include "load/strength_factors.h"
 #include "test_support.h"
 
+#include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 class TestIniFile : public QObject {
     Q_OBJECT
@@ -12,6 +18,7 @@ private slots:
     void read();
     void longValueIsCut();
     void settingsDefaultsAndOverrides();
+    void specialFilesAreRefusedUnopened();
 };
 
 void TestIniFile::read_data() {
@@ -110,6 +117,24 @@ void TestIniFile::settingsDefaultsAndOverrides() {
     // A timeout of days is taken as an hour (its milliseconds must fit the socket options).
     folder.write("settings.ini", "[Database]\nLoginTimeout=2147483\n");
     QCOMPARE(loadSettings().loginTimeoutSeconds, 3600);
+}
+
+// A named pipe with no writer (its open would wait for ever) and a link to a device without end, in
+// place of the files the program reads at start: each is refused unopened, with a reason.
+void TestIniFile::specialFilesAreRefusedUnopened() {
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("pipe");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString endless = dir.filePath("endless");
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), endless));
+    for (const QString& path : {pipe, endless}) {
+        QString error;
+        IniFile::load(path, &error);
+        QVERIFY2(error.endsWith(QStringLiteral("это не обычный файл")), qPrintable(error));
+        QVERIFY(readWindowState(path).geometry.isEmpty());
+        QVERIFY_THROWS_EXCEPTION(FileError, loadStrengthFactors(path));
+        QVERIFY_THROWS_EXCEPTION(FileError, requireSqliteCatalogFile(path));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/program_folder.h"
+#include "base/regular_file.h"
 #include "base/text_rules.h"
 
 #include <QDir>
@@ -56,6 +57,8 @@ IniFile IniFile::load(const QString& path, QString* error) {
     };
     if (QFileInfo(path).isDir())
         return fail(QStringLiteral("это папка, а не файл"));
+    if (isSpecialFile(path))
+        return fail(QStringLiteral("это не обычный файл"));
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
     const QByteArray bytes = file.readAll();

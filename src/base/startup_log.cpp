@@ -3,6 +3,7 @@
 #include "base/atomic_file.h"
 #include "base/errors.h"
 #include "base/program_folder.h"
+#include "base/regular_file.h"
 
 #include <QFile>
 
@@ -20,6 +21,9 @@ void write(QIODevice::OpenMode mode, const QByteArray& prefix, const QString& li
         return;
     // An installed program's first start finds no data folder of the user's yet.
     makeFolderOf(path());
+    // A named pipe nobody reads would hold the start in the open.
+    if (isSpecialFile(path()))
+        throw FileError(QStringLiteral("Не удалось открыть %1: это не обычный файл").arg(path()));
     QFile file(path());
     // Unbuffered: a buffered write only fills Qt's buffer, and a full disk would show only in the
     // close that the destructor does unchecked.

@@ -3,6 +3,7 @@
 #include "base/atomic_file.h"
 #include "base/errors.h"
 #include "base/program_folder.h"
+#include "base/regular_file.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -25,7 +26,7 @@ QString windowStatePath() {
 WindowState readWindowState(const QString& path) {
     WindowState state;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxStateBytes)
+    if (isSpecialFile(path) || !file.open(QIODevice::ReadOnly) || file.size() > kMaxStateBytes)
         return state;
     const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
     state.geometry =

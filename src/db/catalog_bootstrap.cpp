@@ -3,6 +3,7 @@
 #include "base/atomic_file.h"
 #include "base/errors.h"
 #include "base/program_folder.h"
+#include "base/regular_file.h"
 #include "base/settings.h"
 #include "db/default_grades.h"
 #include "db/script_text.h"
@@ -74,6 +75,7 @@ void runSchemaScript(DbConnection& connection, const SqlDialect& dialect) {
     QFile file(resourcePath(name));
     if (!file.exists())
         throw Exception(QStringLiteral("Не найден ") + QString(name).replace(u'/', u'\\'));
+    requireRegularFile(file.fileName());
     if (!file.open(QIODevice::ReadOnly))
         throw FileError::unreadable(QString(name).replace(u'/', u'\\'), file.errorString());
     const QStringList batches = splitGoBatches(decodeScriptText(file.readAll()));

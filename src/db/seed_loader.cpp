@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/number_format.h"
 #include "base/program_folder.h"
+#include "base/regular_file.h"
 #include "base/startup_log.h"
 #include "db/db_query.h"
 #include "db/script_text.h"
@@ -16,6 +17,7 @@ namespace {
 const QString kSeedJsonName = QStringLiteral("data\\seed.json");
 
 QByteArray readFile(const QString& path, const QString& shownName) {
+    requireRegularFile(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError::unreadable(shownName, file.errorString());

@@ -1,6 +1,7 @@
 #include "db/sqlite_catalog_mark.h"
 
 #include "base/errors.h"
+#include "base/regular_file.h"
 #include "db/db_connection.h"
 #include "db/sqlite_errors.h"
 
@@ -196,6 +197,7 @@ private:
 } // namespace
 
 void requireSqliteCatalogFile(const QString& file) {
+    requireRegularFile(file); // a named pipe would hold the start in SQLite's open
     const QFileInfo info(file);
     if (!info.exists() || (info.isFile() && info.size() == 0))
         return;

@@ -3,27 +3,15 @@
 #include "base/atomic_file.h"
 #include "base/errors.h"
 #include "base/program_folder.h"
+#include "base/regular_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <filesystem>
 
 namespace {
 FileError readFailure(const QString& path, const QFile& file) {
     return FileError::unreadable(QDir::toNativeSeparators(path), file.errorString());
-}
-
-// Only a regular file (or a link to one) is read: opening a named pipe waits for a writer and
-// freezes the window, and a pipe or device reads as empty or endless.
-void requireRegularFile(const QString& path) {
-    std::error_code error;
-    const std::filesystem::file_status status =
-        std::filesystem::status(QFile::encodeName(path).toStdString(), error);
-    if (error || status.type() == std::filesystem::file_type::regular)
-        return; // a missing file is named by the open that follows, with the system's reason
-    throw FileError::unreadable(QDir::toNativeSeparators(path),
-                                QStringLiteral("это не обычный файл"));
 }
 } // namespace
 

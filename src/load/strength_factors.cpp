@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "base/number_format.h"
 #include "base/program_folder.h"
+#include "base/regular_file.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -186,6 +187,7 @@ StrengthFactors loadStrengthFactors(const QString& path) {
     QFile file(path);
     if (!file.exists())
         return defaultStrengthFactors();
+    requireRegularFile(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError::unreadable(path, file.errorString());
     return strengthFactorsFromJson(file.readAll());
